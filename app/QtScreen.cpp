@@ -1,0 +1,69 @@
+#include "QtScreen.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStatusBar>
+
+#include <cstdio>
+#include <cstdlib>
+
+using platform::Control;
+
+namespace {
+
+// Every enumerator, for the look-up at construction.
+constexpr Control kAllControls[] = {
+#define VELISTRA_ALL(name) Control::name,
+    VELISTRA_CONTROLS(VELISTRA_ALL)
+#undef VELISTRA_ALL
+};
+
+}  // namespace
+
+QtScreen::QtScreen(QWidget* root) : root_(root) {
+  for (const Control c : kAllControls) {
+    const auto name = platform::ControlName(c);
+    auto* w = root->findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    if (w == nullptr) {
+      std::fprintf(stderr, "window has no control %.*s\n", int(name.size()), name.data());
+      std::abort();
+    }
+    widgets_[c] = w;
+  }
+}
+
+QWidget* QtScreen::Widget(Control c) const { return widgets_.at(c); }
+
+void QtScreen::SetText(Control c, std::string text) {
+  QWidget* w = Widget(c);
+  const QString t = QString::fromStdString(text);
+  if (auto* label = qobject_cast<QLabel*>(w)) label->setText(t);
+  else if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(t);
+  else if (auto* bar = qobject_cast<QStatusBar*>(w)) bar->showMessage(t);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(t);
+}
+
+std::string QtScreen::Text(Control c) const {
+  QWidget* w = Widget(c);
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
+  if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title().toStdString();
+  if (auto* bar = qobject_cast<QStatusBar*>(w)) return bar->currentMessage().toStdString();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().toStdString();
+  return {};
+}
+
+bool QtScreen::IsChecked(Control c) const {
+  auto* button = qobject_cast<QAbstractButton*>(Widget(c));
+  return button != nullptr && button->isChecked();
+}
+
+void QtScreen::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtScreen::Post(std::function<void()> request) {
+  // Queued: runs on the window's thread at its next event processing; the
+  // caller never waits. A request that outlives the window is dropped with it.
+  if (root_ != nullptr)
+    QMetaObject::invokeMethod(root_.data(), std::move(request), Qt::QueuedConnection);
+}

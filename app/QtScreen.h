@@ -1,0 +1,29 @@
+#pragma once
+// The engine's screen on the Qt window: each Control is the widget with that
+// objectName under the window; the pump is processEvents; posted requests
+// are queued calls on the window thread.
+
+#include <QPointer>
+#include <QWidget>
+#include <unordered_map>
+
+#include "Screen.h"
+
+class QtScreen : public platform::Screen {
+ public:
+  // Finds every control under root; a control the window lacks is a
+  // programming error and aborts at once.
+  explicit QtScreen(QWidget* root);
+
+  void SetText(platform::Control c, std::string text) override;
+  std::string Text(platform::Control c) const override;
+  bool IsChecked(platform::Control c) const override;
+  void Pump() override;
+  void Post(std::function<void()> request) override;
+
+  QWidget* Widget(platform::Control c) const;
+
+ private:
+  QPointer<QWidget> root_;
+  std::unordered_map<platform::Control, QWidget*> widgets_;
+};

@@ -1,0 +1,111 @@
+#include "TForm1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <new>
+
+#include "Centring.h"
+#include "HomepageAddress.h"
+#include "Pictures.h"
+#include "ui_TForm1.h"
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ui_(new Ui::TForm1) {
+  ui_->setupUi(this);
+  const QString home = QString::fromUtf8(HomepageAddress);
+  setWindowTitle(QStringLiteral("    Velistra Multi Core   v. 2.0.0    -    RC1    -    ") + home +
+                 QStringLiteral("     "));
+  setWindowIcon(QIcon(IconPicture()));
+  QFont base(QStringLiteral("Tahoma"));
+  base.setPixelSize(11);
+  setFont(base);
+  // Client area 460 x 560, border fixed: the window cannot be resized.
+  setFixedSize(460, 560);
+
+  ui_->Image3->setPixmap(ResultsPicture());
+  ui_->Label105->setText(QStringLiteral("Statistic:     ") + home + QStringLiteral("/"));
+  ui_->Label105->installEventFilter(this);
+  ui_->StatusBar1->showMessage(QString::fromLatin1(bench::kIdleStatusText));
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(500);
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName(QStringLiteral("Timer2"));
+  Timer2->setInterval(1000);
+
+  screen_ = std::make_unique<QtScreen>(this);
+  show_error_ = [this](const QString& message) {
+    QMessageBox::critical(this, kApplicationTitle, message);
+  };
+  open_url_ = [](const QUrl& url) { (void)QDesktopServices::openUrl(url); };
+  quit_ = [] { QCoreApplication::quit(); };
+
+  connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+  // The title bar's minimise and maximise boxes are left out by the window
+  // flags above; here the window goes to the middle of the primary screen.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QSize outer = frameGeometry().size();
+  const WindowPosition pos =
+      CentredPosition(screen.width(), screen.height(), outer.width(), outer.height());
+  move(pos.left, pos.top);
+}
+
+void TForm1::ShowError(const QString& message) { show_error_(message + QStringLiteral(".")); }
+
+void TForm1::RunCommand(const std::function<void()>& command) {
+  if (command_running_) return;  // a second command would reset what the first is filling
+  command_running_ = true;
+  try {
+    command();
+  } catch (const std::bad_alloc&) {
+    ShowError(QStringLiteral("Out of memory"));
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+  command_running_ = false;
+  if (close_requested_) close();
+}
+
+void TForm1::Button1Click() {
+  RunCommand([this] { bench::RunBenchmark(*screen_, results_, kernels_); });
+}
+
+void TForm1::Button2Click() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (command_running_) {
+    // The command goes on to its end; the window closes right after it.
+    close_requested_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+  quit_();
+}
+
+void TForm1::Label105Click() { open_url_(QUrl(QString::fromUtf8(HomepageAddress))); }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->Label105 && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    Label105Click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The main window. Its event handlers are thin: each runs one engine call
+// on the window's screen inside the command guard, which ignores a second
+// command while one runs, turns an error into the standard error box, and
+// ends the program afterwards when CLOSE came during the command.
+
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "BenchmarkRun.h"
+#include "QtScreen.h"
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  inline static const QString kApplicationTitle = QStringLiteral("Velistra M. C.");
+
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Seams for tests; the defaults are the error box, the desktop's URL
+  // handler, the application's quit, and the real kernels.
+  void SetErrorBox(std::function<void(const QString&)> show) { show_error_ = std::move(show); }
+  void SetUrlOpener(std::function<void(const QUrl&)> open) { open_url_ = std::move(open); }
+  void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
+  void SetBenchmarkKernels(bench::BenchmarkKernels kernels) { kernels_ = std::move(kernels); }
+
+  QtScreen& screen() { return *screen_; }
+  const bench::Results& results() const { return results_; }
+  bool CommandRunning() const { return command_running_; }
+
+  QTimer* Timer1;
+  QTimer* Timer2;
+
+ public slots:
+  void Button1Click();  // RUN
+  void Button2Click();  // CLOSE
+  void Label105Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  // Runs a long command: one at a time, errors to the error box, and the
+  // program ends once it is over when the user asked to close meanwhile.
+  void RunCommand(const std::function<void()>& command);
+  void ShowError(const QString& message);
+
+  std::unique_ptr<Ui::TForm1> ui_;
+  std::unique_ptr<QtScreen> screen_;
+  bench::Results results_;
+  bench::BenchmarkKernels kernels_;
+  bool command_running_ = false;
+  bool close_requested_ = false;
+  std::function<void(const QString&)> show_error_;
+  std::function<void(const QUrl&)> open_url_;
+  std::function<void()> quit_;
+};

@@ -1,0 +1,22 @@
+// Velistra Multi Core: processor and memory information, a processor
+// benchmark and a stability diagnostic, in one window.
+
+#include <QApplication>
+
+#include "Fonts.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // The name the desktop shows for the program. Not the display name: Qt
+  // would append that to the main window's caption.
+  QApplication::setApplicationName(TForm1::kApplicationTitle);
+  QGuiApplication::setDesktopFileName(QStringLiteral("velistra"));
+  LoadFonts();
+
+  TForm1 form1;
+  TForm2 form2;  // created hidden; the start-up measurements show it
+  form1.show();
+  return app.exec();
+}

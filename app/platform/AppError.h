@@ -1,0 +1,27 @@
+#pragma once
+// The one error type of the program. Whatever ends a command (checked
+// arithmetic, a bounds check, a failed allocation turned into text) arrives at
+// the window's error guard as an AppError; the guard shows its message with a
+// full stop added.
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+class AppError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Messages of the checked-arithmetic errors. "Division by zero" is also what
+// a benchmark row shows when its kernel reports 0 ms.
+inline constexpr const char* kDivisionByZero = "Division by zero";
+inline constexpr const char* kIntegerOverflow = "Integer overflow";
+inline constexpr const char* kRangeCheckError = "Range check error";
+
+[[noreturn]] void ThrowDivisionByZero();
+[[noreturn]] void ThrowIntegerOverflow();
+[[noreturn]] void ThrowRangeCheckError();
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "BenchmarkRun.h"
+
+namespace bench {
+
+using platform::Control;
+
+namespace {
+
+// Every slot of the page, in the order the run resets them.
+constexpr Control kResetOrder[] = {
+    Control::Panel25, Control::Panel26, Control::Panel27, Control::Panel28, Control::Panel29,
+    Control::Panel30, Control::Panel31, Control::Panel32, Control::Panel33, Control::Panel34,
+    Control::Panel35, Control::Panel36, Control::Panel37, Control::Panel38, Control::Panel39,
+    Control::Panel40, Control::Panel42, Control::Panel43, Control::Panel44, Control::Panel45,
+    Control::Panel46, Control::Panel47, Control::Panel48, Control::Panel49, Control::Label56,
+    Control::Label57, Control::Label58, Control::Label59,
+};
+
+}  // namespace
+
+void RunBenchmark(platform::Screen& screen, Results& results, const BenchmarkKernels& kernels) {
+  for (const Control c : kResetOrder) screen.SetText(c, "0");
+  screen.SetText(Control::StatusBar1, kRunStatusText);
+  screen.Pump();
+  RunAluGroup(screen, results, kernels.alu);
+}
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+#include "RowRunner.h"
+
+#include <string>
+
+#include "Checked.h"
+
+namespace bench {
+
+std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms) {
+  return platform::CheckedDiv(constant, elapsed_ms);
+}
+
+std::int32_t GroupScore(const std::array<std::int32_t, 8>& marks) {
+  std::int32_t sum = 0;
+  for (const std::int32_t m : marks) sum = platform::CheckedAdd(sum, m);
+  return sum / 8;
+}
+
+std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
+                     std::array<std::int32_t, 8>& marks) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::int32_t elapsed = rows[i].kernel();
+    marks[i] = Mark(rows[i].constant, elapsed);
+    screen.SetText(rows[i].slot, std::to_string(marks[i]));
+    screen.Pump();
+  }
+  return GroupScore(marks);
+}
+
+}  // namespace bench

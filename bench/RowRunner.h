@@ -1,0 +1,37 @@
+#pragma once
+// One benchmark row: a kernel that times itself, the scale constant its
+// elapsed milliseconds divide, and the slot that shows the mark. The ALU and
+// FPU groups run their eight rows through the same runner.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "Screen.h"
+
+namespace bench {
+
+// A kernel does its fixed work and returns the milliseconds of its own timed
+// window (second tick reading minus the first).
+using Kernel = std::function<std::int32_t()>;
+
+struct Row {
+  Kernel kernel;
+  std::int32_t constant;
+  platform::Control slot;
+};
+
+using GroupRows = std::array<Row, 8>;
+
+// constant / elapsed, truncating; 0 ms is "Division by zero".
+std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms);
+
+// Runs the rows in order: kernel, mark into marks[i], mark into the slot,
+// pump. Returns the group score, the checked sum of the marks div 8.
+std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
+                     std::array<std::int32_t, 8>& marks);
+
+// The checked sum of eight values divided by 8, truncating toward zero.
+std::int32_t GroupScore(const std::array<std::int32_t, 8>& marks);
+
+}  // namespace bench

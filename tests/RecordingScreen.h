@@ -1,0 +1,51 @@
+#pragma once
+// A screen for engine tests: remembers every caption, logs every SetText and
+// Pump in order, and runs posted requests at the next pump like the window.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Screen.h"
+
+namespace testing_support {
+
+class RecordingScreen : public platform::Screen {
+ public:
+  void SetText(platform::Control c, std::string text) override {
+    log.push_back(std::string(platform::ControlName(c)) + "=" + text);
+    texts[c] = std::move(text);
+  }
+  std::string Text(platform::Control c) const override {
+    const auto it = texts.find(c);
+    return it == texts.end() ? std::string() : it->second;
+  }
+  bool IsChecked(platform::Control c) const override {
+    const auto it = checked.find(c);
+    return it != checked.end() && it->second;
+  }
+  void Pump() override {
+    log.push_back("Pump");
+    std::vector<std::function<void()>> requests;
+    {
+      std::lock_guard lock(mutex_);
+      requests.swap(posted_);
+    }
+    for (auto& r : requests) r();
+  }
+  void Post(std::function<void()> request) override {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(request));
+  }
+
+  std::vector<std::string> log;
+  std::map<platform::Control, std::string> texts;
+  std::map<platform::Control, bool> checked;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> posted_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,319 @@
+// The window offscreen: its frame, pages, texts and fonts found by
+// objectName, and RUN, CLOSE and the error box driven through it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <vector>
+
+#include "Centring.h"
+#include "Fonts.h"
+#include "HomepageAddress.h"
+#include "TForm1.h"
+#include "TForm2.h"
+
+namespace {
+
+template <typename T = QWidget>
+T* Find(const QWidget& root, const char* name) {
+  T* w = root.findChild<T*>(QString::fromLatin1(name));
+  if (w == nullptr) ADD_FAILURE() << "no " << name;
+  return w;
+}
+
+QString LabelText(const QWidget& root, const char* name) {
+  const auto* label = Find<QLabel>(root, name);
+  return label != nullptr ? label->text() : QString();
+}
+
+TEST(CentringTest, HalfTheScreenLessHalfTheWindow) {
+  struct Case {
+    int sw, sh, ww, wh, left, top;
+  };
+  for (const Case& c : {Case{1024, 768, 274, 201, 375, 284}, Case{1024, 768, 466, 586, 279, 91},
+                        Case{1024, 500, 466, 586, 279, -43}, Case{801, 601, 3, 3, 399, 299}}) {
+    const WindowPosition p = CentredPosition(c.sw, c.sh, c.ww, c.wh);
+    EXPECT_EQ(p.left, c.left) << c.sw << "x" << c.sh << " " << c.ww << "x" << c.wh;
+    EXPECT_EQ(p.top, c.top) << c.sw << "x" << c.sh << " " << c.ww << "x" << c.wh;
+  }
+}
+
+TEST(MainWindowTest, FrameTitleAndFixedSize) {
+  TForm1 form;
+  EXPECT_EQ(form.objectName(), "Form1");
+  EXPECT_EQ(form.size(), QSize(460, 560));
+  EXPECT_EQ(form.minimumSize(), QSize(460, 560));
+  EXPECT_EQ(form.maximumSize(), QSize(460, 560));
+  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("    Velistra Multi Core   v. 2.0.0    -    RC1    -    ") +
+                                    QString::fromUtf8(HomepageAddress) + QStringLiteral("     "));
+  EXPECT_EQ(form.font().family(), "Tahoma");
+  EXPECT_EQ(form.font().pixelSize(), 11);
+
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const WindowPosition centre = CentredPosition(screen.width(), screen.height(),
+                                                form.frameGeometry().width(),
+                                                form.frameGeometry().height());
+  EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(centre.left, centre.top));
+
+  auto* close = Find<QPushButton>(form, "Button2");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->text(), "CLOSE");
+  EXPECT_EQ(close->geometry(), QRect(376, 496, 65, 25));
+
+  auto* status = Find<QStatusBar>(form, "StatusBar1");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->currentMessage(),
+            "  Close all programms for more clear results and click [RUN] Button");
+  EXPECT_EQ(status->geometry(), QRect(0, 535, 460, 25));
+  status->ensurePolished();
+  EXPECT_EQ(status->font().family(), "Tahoma");
+  EXPECT_TRUE(status->font().bold());
+  EXPECT_EQ(status->font().pixelSize(), 13);
+
+  for (const auto& [name, interval] : {std::pair{"Timer1", 500}, {"Timer2", 1000}}) {
+    auto* timer = form.findChild<QTimer*>(name);
+    ASSERT_NE(timer, nullptr) << name;
+    EXPECT_EQ(timer->interval(), interval);
+    EXPECT_FALSE(timer->isActive());
+  }
+}
+
+TEST(MainWindowTest, PageControlsAndTabCaptions) {
+  TForm1 form;
+  struct Pages {
+    const char* control;
+    QRect geometry;
+    std::vector<std::pair<const char*, const char*>> tabs;
+  };
+  const Pages pages[] = {
+      {"PageControl1",
+       QRect(2, 6, 450, 193),
+       {{"TabSheet1", "CPU Info"}, {"TabSheet2", "Ram Info"}, {"TabSheet3", "  About  "}}},
+      {"PageControl2",
+       QRect(3, 200, 448, 329),
+       {{"TabSheet4", "CPU Benchmark"}, {"TabSheet5", " Diagnostic "}}},
+  };
+  for (const Pages& p : pages) {
+    auto* tabs = Find<QTabWidget>(form, p.control);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->geometry(), p.geometry) << p.control;
+    ASSERT_EQ(tabs->count(), int(p.tabs.size())) << p.control;
+    EXPECT_EQ(tabs->currentIndex(), 0) << p.control;
+    for (int i = 0; i < tabs->count(); ++i) {
+      EXPECT_EQ(tabs->widget(i)->objectName(), p.tabs[i].first);
+      EXPECT_EQ(tabs->tabText(i), p.tabs[i].second);
+    }
+  }
+}
+
+TEST(MainWindowTest, AboutPageTextsAndHomepageLink) {
+  TForm1 form;
+  EXPECT_EQ(LabelText(form, "Label65"), "Program was present \"AS IS\", without any garanties");
+  EXPECT_EQ(LabelText(form, "Label66"), "Result=(ALU*0,75+FPU*0,25)*0.35+MULTI*0,65");
+  EXPECT_FALSE(LabelText(form, "Label63").isEmpty());
+  for (const char* name : {"Label99", "Label100", "Label101", "Label102", "Label103", "Label104"})
+    EXPECT_FALSE(LabelText(form, name).isEmpty()) << name;
+
+  const std::vector<std::pair<const char*, const char*>> listings = {
+      {"Label74", "fld y"},           {"Label75", "fld x"},       {"Label76", "fyl2x"},
+      {"Label77", "fld st(0)"},       {"Label78", "frndint"},     {"Label79", "fsubr st(0),st(1)"},
+      {"Label80", "f2xm1"},           {"Label81", "fld1"},        {"Label82", "faddp"},
+      {"Label83", "fscale"},          {"Label84", "fxch st(1) "}, {"Label98", "fstp st"},
+      {"Label97", "xor eax,eax"},     {"Label96", "@@read:"},     {"Label85", "mov edi,[ebx+eax] "},
+      {"Label86", "add eax,64"},      {"Label87", "cmp eax,edx"}, {"Label88", "jb  @@read"},
+      {"Label89", "dec ecx "},        {"Label90", "jnz @@rep "},  {"Label91", "call GetTickCount"},
+      {"Label92", "pop edx"},         {"Label93", "pop edi "},    {"Label94", "pop ebx"},
+      {"Label95", "sub eax,edx"}};
+  for (const auto& [name, text] : listings) EXPECT_EQ(LabelText(form, name), text) << name;
+
+  auto* link = Find<QLabel>(form, "Label105");
+  ASSERT_NE(link, nullptr);
+  const QString home = QString::fromUtf8(HomepageAddress);
+  EXPECT_EQ(link->text(), "Statistic:     " + home + "/");
+  EXPECT_EQ(link->toolTip(), "Click to go Homepage");
+  EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(link->geometry(), QRect(118, 134, 189, 14));
+  link->ensurePolished();
+  EXPECT_EQ(link->font().family(), "Arial");
+  EXPECT_TRUE(link->font().bold());
+  EXPECT_TRUE(link->font().underline());
+  EXPECT_EQ(link->font().pixelSize(), 11);
+
+  std::vector<QUrl> opened;
+  form.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+  QTest::mouseClick(link, Qt::LeftButton);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl(home));  // without the "/" the caption shows
+}
+
+const char* const kSlots[] = {
+    "Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30", "Panel31",
+    "Panel32", "Panel33", "Panel34", "Panel35", "Panel36", "Panel37", "Panel38",
+    "Panel39", "Panel40", "Panel42", "Panel43", "Panel44", "Panel45", "Panel46",
+    "Panel47", "Panel48", "Panel49", "Label56", "Label57", "Label58", "Label59"};
+
+TEST(BenchmarkPageTest, RowsCaptionsAndSlotsAtStart) {
+  TForm1 form;
+  for (const char* name : kSlots) EXPECT_EQ(LabelText(form, name), "0") << name;
+  for (const auto& [name, title] : {std::pair{"GroupBox1", "ALU Speed"},
+                                    {"GroupBox2", "FPU Speed"},
+                                    {"GroupBox3", "Multi Thread Speed"}}) {
+    auto* box = Find<QGroupBox>(form, name);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), title);
+  }
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"Label26", "Fibonachi digits"},    {"Label27", "Factorial formula"},
+      {"Label28", "Ferma formula"},       {"Label29", "Brute force "},
+      {"Label30", "Matrix addition"},     {"Label31", "Matrix multiply"},
+      {"Label32", "Quick sort [256kb]"},  {"Label33", "Non-attack Queens"},
+      {"Label34", "Hyperbolic cosecant"}, {"Label35", "Hyperbolic tangent"},
+      {"Label36", "Digit Pi  "},          {"Label38", "Mandelbrot's fractal"},
+      {"Label39", "Pictures morphing"},   {"Label37", "Factorial"},
+      {"Label40", "Prime"},               {"Label41", "Digit"},
+      {"Label42", "e    "},               {"Label43", "Fibonachi digits"},
+      {"Label44", "Factorial formula"},   {"Label45", "Ferma formula"},
+      {"Label46", "Quick sort [256kb]"},  {"Label47", "Hyperbolic cosecant"},
+      {"Label48", "Digit  "},             {"Label73", "e  "},
+      {"Label49", "Pictures morphing"},   {"Label50", "Prime"},
+      {"Label51", "System results"},      {"Label52", "ALU Score:"},
+      {"Label53", "FPU Score:"},          {"Label54", "MT Score:"},
+      {"Label55", "Total Score:"}};
+  for (const auto& [name, text] : rows) EXPECT_EQ(LabelText(form, name), text) << name;
+  auto* run = Find<QPushButton>(form, "Button1");
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->text(), "RUN");
+  EXPECT_EQ(run->geometry(), QRect(72, 112, 65, 25));
+}
+
+// Rows whose kernels report fixed times and may act on the window meanwhile.
+bench::BenchmarkKernels FakeKernels(std::function<void(int)> during_row = {}) {
+  bench::BenchmarkKernels k;
+  for (int i = 0; i < 8; ++i)
+    k.alu[i].kernel = [i, during_row] {
+      if (during_row) during_row(i);
+      return 1000;
+    };
+  return k;
+}
+
+TEST(RunCommandTest, RunFillsTheAluRowsAndCaption) {
+  TForm1 form;
+  form.show();
+  form.SetBenchmarkKernels(FakeKernels());
+  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  EXPECT_EQ(LabelText(form, "Panel25"), "19000");
+  EXPECT_EQ(LabelText(form, "Panel32"), "29500");
+  EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
+  EXPECT_EQ(form.results().AluScore, 23937);
+  EXPECT_FALSE(form.CommandRunning());
+}
+
+TEST(RunCommandTest, SecondRunDuringARunIsIgnored) {
+  TForm1 form;
+  form.show();
+  int kernel_calls = 0;
+  form.SetBenchmarkKernels(FakeKernels([&](int row) {
+    ++kernel_calls;
+    if (row == 2) QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  }));
+  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  EXPECT_EQ(kernel_calls, 8);
+  EXPECT_EQ(LabelText(form, "Panel28"), "24500");
+}
+
+TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
+  for (const bool close_box : {false, true}) {
+    TForm1 form;
+    form.show();
+    std::vector<std::string> events;
+    form.SetQuit([&] { events.push_back("quit"); });
+    form.SetBenchmarkKernels(FakeKernels([&](int row) {
+      events.push_back("row " + std::to_string(row));
+      if (row != 3) return;
+      if (close_box) form.close();
+      else QTest::mouseClick(Find<QPushButton>(form, "Button2"), Qt::LeftButton);
+    }));
+    QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(events, (std::vector<std::string>{"row 0", "row 1", "row 2", "row 3", "row 4",
+                                                "row 5", "row 6", "row 7", "quit"}))
+        << (close_box ? "close box" : "CLOSE");
+    EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
+    EXPECT_FALSE(form.isVisible());
+  }
+}
+
+TEST(RunCommandTest, CloseWhenIdleEndsAtOnce) {
+  TForm1 form;
+  form.show();
+  int quits = 0;
+  form.SetQuit([&] { ++quits; });
+  QTest::mouseClick(Find<QPushButton>(form, "Button2"), Qt::LeftButton);
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST(RunCommandTest, ZeroMillisecondKernelShowsTheErrorBox) {
+  TForm1 form;
+  form.show();
+  std::vector<QString> errors;
+  form.SetErrorBox([&](const QString& message) { errors.push_back(message); });
+  bench::BenchmarkKernels k = FakeKernels();
+  k.alu[5].kernel = [] { return 0; };
+  form.SetBenchmarkKernels(k);
+  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Division by zero.");
+  EXPECT_EQ(LabelText(form, "Panel29"), "28000");
+  EXPECT_EQ(LabelText(form, "Panel30"), "0");
+  EXPECT_EQ(Find<QStatusBar>(form, "StatusBar1")->currentMessage(),
+            "  Do not move mouse or press any keys during test...");
+  EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed");
+  // The handler ended; the next RUN is taken again.
+  form.SetBenchmarkKernels(FakeKernels());
+  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
+}
+
+TEST(SplashTest, CreatedHiddenCentredWithItsLabels) {
+  TForm2 splash;
+  EXPECT_EQ(splash.objectName(), "Form2");
+  EXPECT_FALSE(splash.isVisible());
+  EXPECT_EQ(splash.size(), QSize(274, 201));
+  EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const WindowPosition centre = CentredPosition(screen.width(), screen.height(), 274, 201);
+  EXPECT_EQ(splash.pos(), QPoint(centre.left, centre.top));
+  EXPECT_EQ(Find(splash, "Panel1")->geometry(), QRect(0, 0, 273, 201));
+  auto* picture = Find<QLabel>(splash, "Image1");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->geometry(), QRect(2, 2, 270, 196));
+  EXPECT_FALSE(picture->pixmap().isNull());
+  EXPECT_EQ(LabelText(splash, "Label2"), "Velistra Multi Core");
+  EXPECT_EQ(LabelText(splash, "Label1"), "preparing");
+  EXPECT_EQ(LabelText(splash, "Label3"), "[");
+  EXPECT_EQ(LabelText(splash, "Label4"), "]");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No display needed: the offscreen platform unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  LoadFonts();
+  return RUN_ALL_TESTS();
+}
