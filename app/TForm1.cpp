@@ -99,7 +99,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
   quit_();
 }
 
-void TForm1::Label105Click() { open_url_(QUrl(QString::fromUtf8(HomepageAddress))); }
+// The address is opened the way a shell opens what the user typed: a bare
+// "www.example.org" becomes an http address, a full URL stays as it is.
+void TForm1::Label105Click() {
+  open_url_(QUrl::fromUserInput(QString::fromUtf8(HomepageAddress)));
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->Label105 && event->type() == QEvent::MouseButtonRelease &&

@@ -155,7 +155,9 @@ TEST(MainWindowTest, AboutPageTextsAndHomepageLink) {
   form.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
   QTest::mouseClick(link, Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], QUrl(home));  // without the "/" the caption shows
+  // Without the "/" the caption shows; a bare host name opens as a web address.
+  EXPECT_EQ(opened[0], QUrl::fromUserInput(home));
+  EXPECT_FALSE(opened[0].isLocalFile());
 }
 
 const char* const kSlots[] = {
