@@ -83,7 +83,8 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 }
 
 void TForm1::Button1Click() {
-  RunCommand([this] { bench::RunBenchmark(*screen_, results_, kernels_); });
+  RunCommand(
+      [this] { bench::RunBenchmark(*screen_, results_, MeasuredClockText, benchmark_setup_); });
 }
 
 void TForm1::Button2Click() { close(); }

@@ -27,11 +27,11 @@ class TForm1 : public QWidget {
   ~TForm1() override;
 
   // Seams for tests; the defaults are the error box, the desktop's URL
-  // handler, the application's quit, and the real kernels.
+  // handler, the application's quit, and the real kernels and machine.
   void SetErrorBox(std::function<void(const QString&)> show) { show_error_ = std::move(show); }
   void SetUrlOpener(std::function<void(const QUrl&)> open) { open_url_ = std::move(open); }
   void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
-  void SetBenchmarkKernels(bench::BenchmarkKernels kernels) { kernels_ = std::move(kernels); }
+  void SetBenchmarkSetup(bench::BenchmarkSetup setup) { benchmark_setup_ = std::move(setup); }
 
   QtScreen& screen() { return *screen_; }
   const bench::Results& results() const { return results_; }
@@ -59,7 +59,9 @@ class TForm1 : public QWidget {
   std::unique_ptr<Ui::TForm1> ui_;
   std::unique_ptr<QtScreen> screen_;
   bench::Results results_;
-  bench::BenchmarkKernels kernels_;
+  bench::BenchmarkSetup benchmark_setup_;
+  // The last clock measurement's text; empty until the clock is measured.
+  std::string MeasuredClockText;
   bool command_running_ = false;
   bool close_requested_ = false;
   std::function<void(const QString&)> show_error_;

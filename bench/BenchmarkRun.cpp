@@ -1,5 +1,8 @@
 #include "BenchmarkRun.h"
 
+#include "FloatingPoint.h"
+#include "TotalScore.h"
+
 namespace bench {
 
 using platform::Control;
@@ -18,11 +21,18 @@ constexpr Control kResetOrder[] = {
 
 }  // namespace
 
-void RunBenchmark(platform::Screen& screen, Results& results, const BenchmarkKernels& kernels) {
+void RunBenchmark(platform::Screen& screen, Results& results, std::string& measured_clock_text,
+                  const BenchmarkSetup& setup) {
   for (const Control c : kResetOrder) screen.SetText(c, "0");
   screen.SetText(Control::StatusBar1, kRunStatusText);
   screen.Pump();
-  RunAluGroup(screen, results, kernels.alu);
+  platform::SetKernelFpuMode();
+  RunAluGroup(screen, results, setup.alu);
+  RunFpuGroup(screen, results, setup.fpu);
+  const std::uint8_t processors = setup.processor_count();
+  if (processors >= 2) setup.set_priority_normal();
+  RunMultiThreadGroup(screen, results, processors, setup.mt);
+  ShowResults(screen, results, measured_clock_text);
 }
 
 }  // namespace bench

@@ -14,7 +14,10 @@ namespace testing_support {
 class RecordingScreen : public platform::Screen {
  public:
   void SetText(platform::Control c, std::string text) override {
-    log.push_back(std::string(platform::ControlName(c)) + "=" + text);
+    // Texts set by posted requests (workers' updates) are marked: their place
+    // among the pumps depends on thread timing.
+    log.push_back((in_posted_ ? "posted:" : "") + std::string(platform::ControlName(c)) + "=" +
+                  text);
     texts[c] = std::move(text);
   }
   std::string Text(platform::Control c) const override {
@@ -32,7 +35,9 @@ class RecordingScreen : public platform::Screen {
       std::lock_guard lock(mutex_);
       requests.swap(posted_);
     }
+    in_posted_ = true;
     for (auto& r : requests) r();
+    in_posted_ = false;
   }
   void Post(std::function<void()> request) override {
     std::lock_guard lock(mutex_);
@@ -43,7 +48,16 @@ class RecordingScreen : public platform::Screen {
   std::map<platform::Control, std::string> texts;
   std::map<platform::Control, bool> checked;
 
+  // The log without the posted updates: what the window thread itself did.
+  std::vector<std::string> OwnLog() const {
+    std::vector<std::string> own;
+    for (const auto& entry : log)
+      if (entry.rfind("posted:", 0) != 0) own.push_back(entry);
+    return own;
+  }
+
  private:
+  bool in_posted_ = false;
   std::mutex mutex_;
   std::vector<std::function<void()>> posted_;
 };

@@ -1,5 +1,6 @@
-// The RUN frame and the ALU group with fake kernels: the exact sequence of
-// captions and pumps, the mark arithmetic and the error path.
+// The RUN frame with fake kernels: the exact sequence of captions and pumps
+// across the four phases, the mark arithmetic, the priority step and the
+// error path.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "AppError.h"
 #include "BenchmarkRun.h"
 #include "RecordingScreen.h"
+#include "TotalScore.h"
 
 using namespace bench;
 using platform::Control;
@@ -15,9 +17,8 @@ using testing_support::RecordingScreen;
 
 namespace {
 
-// The real rows' constants and slots with kernels that report fixed times.
-GroupRows FakeAluRows(const std::vector<std::int32_t>& elapsed_ms) {
-  GroupRows rows = AluRows();
+// Real constants and slots with kernels that report fixed times.
+GroupRows WithTimes(GroupRows rows, const std::vector<std::int32_t>& elapsed_ms) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::int32_t t = elapsed_ms[i];
     rows[i].kernel = [t] { return t; };
@@ -25,45 +26,104 @@ GroupRows FakeAluRows(const std::vector<std::int32_t>& elapsed_ms) {
   return rows;
 }
 
+MtTests MtWithTime(std::int32_t elapsed_ms) {
+  MtTests tests = DefaultMtTests();
+  for (Row& row : tests) row.kernel = [elapsed_ms] { return elapsed_ms; };
+  return tests;
+}
+
+// Every kernel reports 1000 ms; the priority step is logged on the screen.
+BenchmarkSetup FakeSetup(RecordingScreen& screen, std::uint8_t processors) {
+  BenchmarkSetup s;
+  s.alu = WithTimes(AluRows(), std::vector<std::int32_t>(8, 1000));
+  s.fpu = WithTimes(FpuRows(), std::vector<std::int32_t>(8, 1000));
+  s.mt = MtWithTime(1000);
+  s.processor_count = [processors] { return processors; };
+  s.set_priority_normal = [&screen] { screen.log.push_back("priority normal"); };
+  return s;
+}
+
 // Times that give the marks 10, 10, 10, 10, 10, 10, 10, 13 with the real
-// constants (constant / t truncates).
+// ALU constants (constant / t truncates).
 const std::vector<std::int32_t> kTimesForMarks10And13 = {1900000, 2200000, 2150000, 2450000,
                                                          2800000, 2400000, 2300000, 2269230};
+
+const char* const kAllSlots[] = {
+    "Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30", "Panel31",
+    "Panel32", "Panel33", "Panel34", "Panel35", "Panel36", "Panel37", "Panel38",
+    "Panel39", "Panel40", "Panel42", "Panel43", "Panel44", "Panel45", "Panel46",
+    "Panel47", "Panel48", "Panel49", "Label56", "Label57", "Label58", "Label59"};
 
 TEST(MarkTest, ConstantDividedByElapsedTruncating) {
   EXPECT_EQ(Mark(19000000, 1000), 19000);
   EXPECT_EQ(Mark(29500000, 1000), 29500);
+  EXPECT_EQ(Mark(27500000, 1000), 27500);
+  EXPECT_EQ(Mark(30000000, 1000), 30000);
   EXPECT_EQ(Mark(19000000, 7), 2714285);
   EXPECT_THROW(Mark(19000000, 0), platform::AppError);
 }
 
-TEST(BenchmarkRunTest, ResetsStatusPumpThenRowsAndCaption) {
+TEST(BenchmarkRunTest, WholeRunSequenceOnTwoProcessors) {
   RecordingScreen screen;
   Results results;
-  BenchmarkKernels kernels{FakeAluRows(kTimesForMarks10And13)};
-  RunBenchmark(screen, results, kernels);
+  std::string clock = "2394,567";
+  BenchmarkSetup setup = FakeSetup(screen, 2);
+  setup.alu = WithTimes(AluRows(), kTimesForMarks10And13);
+  RunBenchmark(screen, results, clock, setup);
 
   std::vector<std::string> expected;
-  for (const char* slot :
-       {"Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30", "Panel31", "Panel32",
-        "Panel33", "Panel34", "Panel35", "Panel36", "Panel37", "Panel38", "Panel39", "Panel40",
-        "Panel42", "Panel43", "Panel44", "Panel45", "Panel46", "Panel47", "Panel48", "Panel49",
-        "Label56", "Label57", "Label58", "Label59"})
-    expected.push_back(std::string(slot) + "=0");
+  for (const char* slot : kAllSlots) expected.push_back(std::string(slot) + "=0");
   expected.push_back("StatusBar1=  Do not move mouse or press any keys during test...");
   expected.push_back("Pump");
-  const char* alu_slots[] = {"Panel25", "Panel26", "Panel27", "Panel28",
-                             "Panel29", "Panel30", "Panel31", "Panel32"};
   for (int i = 0; i < 8; ++i) {
-    expected.push_back(std::string(alu_slots[i]) + (i == 7 ? "=13" : "=10"));
+    expected.push_back(std::string(kAllSlots[i]) + (i == 7 ? "=13" : "=10"));
     expected.push_back("Pump");
   }
-  expected.push_back("GroupBox1=ALU Speed: 10 Mark");
+  expected.push_back("GroupBox1=ALU Speed: 10 Mark");  // 83 div 8
   expected.push_back("Pump");
-  EXPECT_EQ(screen.log, expected);
+  const int fpu_marks[] = {27500, 23000, 28000, 30000, 23500, 25500, 21500, 21000};
+  for (int i = 0; i < 8; ++i) {
+    expected.push_back(std::string(kAllSlots[8 + i]) + "=" + std::to_string(fpu_marks[i]));
+    expected.push_back("Pump");
+  }
+  expected.push_back("GroupBox2=FPU Speed: 25000 Mark");  // 200000 div 8, no pump after it
+  expected.push_back("priority normal");
+  expected.push_back("Panel42=");
+  expected.push_back("Pump");
+  for (int t = 0; t < 8; ++t) {
+    expected.push_back(std::string(kAllSlots[16 + t]) + "=1");
+    expected.push_back("Pump");
+    expected.push_back(std::string(kAllSlots[16 + t]) + "=2");
+    if (t == 0) expected.push_back("Label54=MT Score 2T:");
+    expected.push_back("Pump");
+  }
+  // Two workers each: 2 * (19000 + 22000 + 21500 + 23000 + 27500 + 21000 +
+  // 23500 + 21500) = 358000, div 8.
+  expected.push_back("GroupBox3=Multi Thread Speed: 44750");
+  expected.push_back("Label56=10");
+  expected.push_back("Label57=25000");
+  expected.push_back("Label58=44750");
+  const std::int32_t total = ComputeTotalScore(10, 25000, 44750);
+  expected.push_back("Label59=" + std::to_string(total));
+  expected.push_back("StatusBar1=  Your system scores: " + std::to_string(total) +
+                     " Mark!   Checksum: " + ComputeResultCode(total, 44750, "23940567"));
+  EXPECT_EQ(screen.OwnLog(), expected);
 
   EXPECT_EQ(results.AluMarks, (std::array<std::int32_t, 8>{10, 10, 10, 10, 10, 10, 10, 13}));
-  EXPECT_EQ(results.AluScore, 10);  // 83 div 8
+  EXPECT_EQ(results.AluScore, 10);
+  EXPECT_EQ(results.FpuScore, 25000);
+  EXPECT_EQ(results.MtScore, 44750);
+  EXPECT_EQ(results.TotalScore, total);
+  EXPECT_EQ(clock, "23940567");
+}
+
+TEST(BenchmarkRunTest, PriorityIsLeftAloneOnOneProcessor) {
+  RecordingScreen screen;
+  Results results;
+  std::string clock = "2400";
+  RunBenchmark(screen, results, clock, FakeSetup(screen, 1));
+  for (const std::string& entry : screen.log) EXPECT_NE(entry, "priority normal");
+  EXPECT_EQ(screen.Text(Control::Label54), "MT Score 1T:");
 }
 
 TEST(BenchmarkRunTest, MarksFromTimesTable) {
@@ -86,7 +146,7 @@ TEST(BenchmarkRunTest, MarksFromTimesTable) {
   for (const Case& c : cases) {
     RecordingScreen screen;
     Results results;
-    RunAluGroup(screen, results, FakeAluRows(c.times));
+    RunAluGroup(screen, results, WithTimes(AluRows(), c.times));
     EXPECT_EQ(results.AluMarks, c.marks);
     EXPECT_EQ(results.AluScore, c.score);
     EXPECT_EQ(screen.Text(Control::GroupBox1), "ALU Speed: " + std::to_string(c.score) + " Mark");
@@ -100,48 +160,62 @@ TEST(BenchmarkRunTest, ScoreTruncatesTowardZero) {
 }
 
 TEST(BenchmarkRunTest, ZeroMillisecondKernelEndsTheRun) {
-  RecordingScreen screen;
-  Results results;
-  results.AluScore = 4321;  // from an earlier run
-  screen.SetText(Control::GroupBox1, "ALU Speed: 4321 Mark");
-  std::vector<std::int32_t> times(8, 1000);
-  times[3] = 0;  // "Brute force " reports 0 ms
-  BenchmarkKernels kernels{FakeAluRows(times)};
-  try {
-    RunBenchmark(screen, results, kernels);
-    FAIL() << "the run went on past a 0 ms kernel";
-  } catch (const platform::AppError& e) {
-    EXPECT_STREQ(e.what(), "Division by zero");
+  struct Case {
+    const char* group;
+    std::size_t row;
+    Control failed_slot, next_slot, earlier_slot;
+  };
+  for (const Case& c : {Case{"ALU", 3, Control::Panel28, Control::Panel32, Control::Panel27},
+                        Case{"FPU", 5, Control::Panel38, Control::Panel40, Control::Panel37}}) {
+    RecordingScreen screen;
+    Results results;
+    screen.SetText(Control::GroupBox1, "ALU Speed: 4321 Mark");  // from an earlier run
+    screen.SetText(Control::GroupBox2, "FPU Speed: 1234 Mark");
+    std::string clock = "2400";
+    BenchmarkSetup setup = FakeSetup(screen, 2);
+    std::vector<std::int32_t> times(8, 1000);
+    times[c.row] = 0;
+    if (std::string(c.group) == "ALU") setup.alu = WithTimes(AluRows(), times);
+    else setup.fpu = WithTimes(FpuRows(), times);
+    try {
+      RunBenchmark(screen, results, clock, setup);
+      ADD_FAILURE() << "the run went on past a 0 ms kernel in " << c.group;
+    } catch (const platform::AppError& e) {
+      EXPECT_STREQ(e.what(), "Division by zero");
+    }
+    EXPECT_NE(screen.Text(c.earlier_slot), "0") << c.group;
+    EXPECT_EQ(screen.Text(c.failed_slot), "0") << c.group;
+    EXPECT_EQ(screen.Text(c.next_slot), "0") << c.group;
+    EXPECT_EQ(screen.Text(Control::Panel49), "0") << c.group;
+    EXPECT_EQ(screen.Text(Control::StatusBar1),
+              "  Do not move mouse or press any keys during test...");
+    EXPECT_EQ(screen.Text(Control::GroupBox2), "FPU Speed: 1234 Mark");
+    EXPECT_EQ(screen.log.back(), "Pump") << c.group;  // nothing after the failing row
   }
-  EXPECT_EQ(screen.Text(Control::Panel25), "19000");
-  EXPECT_EQ(screen.Text(Control::Panel27), "21500");
-  EXPECT_EQ(screen.Text(Control::Panel28), "0");
-  EXPECT_EQ(screen.Text(Control::Panel32), "0");
-  EXPECT_EQ(screen.Text(Control::StatusBar1),
-            "  Do not move mouse or press any keys during test...");
-  EXPECT_EQ(screen.Text(Control::GroupBox1), "ALU Speed: 4321 Mark");
-  EXPECT_EQ(results.AluScore, 4321);
-  EXPECT_EQ(screen.log.back(), "Pump");  // the pump after row 3; nothing after the failing row
 }
 
 TEST(BenchmarkRunTest, SecondRunResetsSlotsButNotCaptions) {
   RecordingScreen screen;
   Results results;
-  BenchmarkKernels first{FakeAluRows(std::vector<std::int32_t>(8, 1000))};
-  RunBenchmark(screen, results, first);
+  std::string clock = "2400";
+  BenchmarkSetup first = FakeSetup(screen, 2);
+  RunBenchmark(screen, results, clock, first);
   ASSERT_EQ(screen.Text(Control::GroupBox1), "ALU Speed: 23937 Mark");
+  ASSERT_EQ(screen.Text(Control::GroupBox3), "Multi Thread Speed: 44750");
 
   // The second run's first kernel looks at the page while it runs.
-  std::string caption_during, slot_during;
-  BenchmarkKernels second = first;
+  std::vector<std::string> seen;
+  BenchmarkSetup second = first;
   second.alu[0].kernel = [&] {
-    caption_during = screen.Text(Control::GroupBox1);
-    slot_during = screen.Text(Control::Panel26);
+    for (Control c : {Control::GroupBox1, Control::GroupBox2, Control::GroupBox3,
+                      Control::Label54, Control::Panel49, Control::Label59})
+      seen.push_back(screen.Text(c));
     return 1000;
   };
-  RunBenchmark(screen, results, second);
-  EXPECT_EQ(caption_during, "ALU Speed: 23937 Mark");
-  EXPECT_EQ(slot_during, "0");
+  RunBenchmark(screen, results, clock, second);
+  EXPECT_EQ(seen, (std::vector<std::string>{"ALU Speed: 23937 Mark", "FPU Speed: 25000 Mark",
+                                            "Multi Thread Speed: 44750", "MT Score 2T:", "0",
+                                            "0"}));
 }
 
 }  // namespace

@@ -200,34 +200,52 @@ TEST(BenchmarkPageTest, RowsCaptionsAndSlotsAtStart) {
   EXPECT_EQ(run->geometry(), QRect(72, 112, 65, 25));
 }
 
-// Rows whose kernels report fixed times and may act on the window meanwhile.
-bench::BenchmarkKernels FakeKernels(std::function<void(int)> during_row = {}) {
-  bench::BenchmarkKernels k;
-  for (int i = 0; i < 8; ++i)
-    k.alu[i].kernel = [i, during_row] {
-      if (during_row) during_row(i);
+// Kernels that report 1000 ms (the ALU ones may act on the window
+// meanwhile) on a two-processor machine whose priority is left alone.
+bench::BenchmarkSetup FakeKernels(std::function<void(int)> during_alu_row = {}) {
+  bench::BenchmarkSetup k;
+  for (int i = 0; i < 8; ++i) {
+    k.alu[i].kernel = [i, during_alu_row] {
+      if (during_alu_row) during_alu_row(i);
       return 1000;
     };
+    k.fpu[i].kernel = [] { return 1000; };
+    k.mt[i].kernel = [] { return 1000; };
+  }
+  k.processor_count = [] { return std::uint8_t{2}; };
+  k.set_priority_normal = [] {};
   return k;
 }
 
-TEST(RunCommandTest, RunFillsTheAluRowsAndCaption) {
+TEST(RunCommandTest, RunFillsThePageAndTheScoreLine) {
   TForm1 form;
   form.show();
-  form.SetBenchmarkKernels(FakeKernels());
+  form.SetBenchmarkSetup(FakeKernels());
   QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  EXPECT_FALSE(form.CommandRunning());
+  QCoreApplication::processEvents();  // the last test's posted sums
   EXPECT_EQ(LabelText(form, "Panel25"), "19000");
   EXPECT_EQ(LabelText(form, "Panel32"), "29500");
+  EXPECT_EQ(LabelText(form, "Panel40"), "21000");
+  EXPECT_EQ(LabelText(form, "Panel42"), "38000");  // two workers of 19000
+  EXPECT_EQ(LabelText(form, "Panel49"), "43000");
+  EXPECT_EQ(LabelText(form, "Label54"), "MT Score 2T:");
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
-  EXPECT_EQ(form.results().AluScore, 23937);
-  EXPECT_FALSE(form.CommandRunning());
+  EXPECT_EQ(Find<QGroupBox>(form, "GroupBox2")->title(), "FPU Speed: 25000 Mark");
+  EXPECT_EQ(Find<QGroupBox>(form, "GroupBox3")->title(), "Multi Thread Speed: 44750");
+  const auto& r = form.results();
+  EXPECT_EQ(LabelText(form, "Label59"), QString::number(r.TotalScore));
+  EXPECT_EQ(Find<QStatusBar>(form, "StatusBar1")->currentMessage(),
+            QString::fromStdString("  Your system scores: " + std::to_string(r.TotalScore) +
+                                   " Mark!   Checksum: " + r.ResultCode));
+  for (const QChar ch : QString::fromStdString(r.ResultCode)) EXPECT_FALSE(ch.isDigit());
 }
 
 TEST(RunCommandTest, SecondRunDuringARunIsIgnored) {
   TForm1 form;
   form.show();
   int kernel_calls = 0;
-  form.SetBenchmarkKernels(FakeKernels([&](int row) {
+  form.SetBenchmarkSetup(FakeKernels([&](int row) {
     ++kernel_calls;
     if (row == 2) QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
   }));
@@ -242,7 +260,7 @@ TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
     form.show();
     std::vector<std::string> events;
     form.SetQuit([&] { events.push_back("quit"); });
-    form.SetBenchmarkKernels(FakeKernels([&](int row) {
+    form.SetBenchmarkSetup(FakeKernels([&](int row) {
       events.push_back("row " + std::to_string(row));
       if (row != 3) return;
       if (close_box) form.close();
@@ -252,7 +270,8 @@ TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
     EXPECT_EQ(events, (std::vector<std::string>{"row 0", "row 1", "row 2", "row 3", "row 4",
                                                 "row 5", "row 6", "row 7", "quit"}))
         << (close_box ? "close box" : "CLOSE");
-    EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
+    EXPECT_TRUE(Find<QStatusBar>(form, "StatusBar1")->currentMessage().startsWith(
+        "  Your system scores: "));  // the run's final text was set before the end
     EXPECT_FALSE(form.isVisible());
   }
 }
@@ -272,9 +291,9 @@ TEST(RunCommandTest, ZeroMillisecondKernelShowsTheErrorBox) {
   form.show();
   std::vector<QString> errors;
   form.SetErrorBox([&](const QString& message) { errors.push_back(message); });
-  bench::BenchmarkKernels k = FakeKernels();
+  bench::BenchmarkSetup k = FakeKernels();
   k.alu[5].kernel = [] { return 0; };
-  form.SetBenchmarkKernels(k);
+  form.SetBenchmarkSetup(k);
   QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Division by zero.");
@@ -284,7 +303,7 @@ TEST(RunCommandTest, ZeroMillisecondKernelShowsTheErrorBox) {
             "  Do not move mouse or press any keys during test...");
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed");
   // The handler ended; the next RUN is taken again.
-  form.SetBenchmarkKernels(FakeKernels());
+  form.SetBenchmarkSetup(FakeKernels());
   QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
 }

@@ -1,0 +1,60 @@
+// FPU factorial: 11000000 rounds of 45! in extended, nine additions and
+// multiplications at a time until k passes 36, so k ends at 45: 45
+// additions and 45 multiplications per round. The last product (about
+// 1.196e56) proves the work was done.
+
+#include "Clock.h"
+#include "FloatingPoint.h"
+#include "FpuKernels.h"
+#include "Sink.h"
+#include "X87.h"
+
+namespace bench {
+
+long double FpuFactorialWork(std::int32_t rounds) {
+  long double f = 0.0L;
+  for (std::int32_t round = 0; round < rounds; ++round) {
+    // Opaque starting values: every round is computed, none folded away.
+    // (Copied in, so f and k themselves stay in registers.)
+    long double one = 1.0L, zero = 0.0L;
+    platform::DoNotOptimize(one);
+    platform::DoNotOptimize(zero);
+    f = one;
+    long double k = zero;
+    do {
+      k = k + 1.0L;
+      f = f * k;
+      k = k + 1.0L;
+      f = f * k;
+      k = k + 1.0L;
+      f = f * k;
+      k = k + 1.0L;
+      f = f * k;
+      k = k + 1.0L;
+      f = f * k;
+      k = k + 1.0L;
+      f = f * k;
+      k = k + 1.0L;
+      f = f * k;
+      k = k + 1.0L;
+      f = f * k;
+      k = k + 1.0L;
+      f = f * k;
+    } while (!(k > 36.0L));
+    KeepX87(f);
+  }
+  return f;
+}
+
+std::int32_t FpuFactorial() {
+  platform::ClearFpuExceptions();
+  const std::uint32_t start = platform::TickClock();
+  long double product = FpuFactorialWork(11000000);
+  MemoryReadSeries(20);
+  const std::uint32_t stop = platform::TickClock();
+  platform::DoNotOptimize(product);
+  platform::RaiseFpuErrors();
+  return platform::ElapsedMs(start, stop);
+}
+
+}  // namespace bench

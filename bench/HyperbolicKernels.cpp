@@ -1,0 +1,116 @@
+// Hyperbolic cosecant and hyperbolic tangent: three nested integer loops
+// whose every step evaluates fixed extended expressions and discards them.
+//
+// Hyperbolic cosecant (9 x 200 x 200 steps): eight cosines of Newton square
+// roots, signs and quotients per step, 6 roots, 8 cosines, 4 signs.
+// Hyperbolic tangent (120 x 200 x 250 steps): tanh of k, j and i per step,
+// each (e^x - e^-x) / (e^x + e^-x) from four exponentials.
+// Each discarded value goes through KeepX87 and the loop counters are made
+// opaque at every step, so nothing is hoisted out of the k loop; the step
+// count returned proves every step ran.
+
+#include "Checked.h"
+#include "Clock.h"
+#include "FloatingPoint.h"
+#include "FpuKernels.h"
+#include "Sink.h"
+#include "X87.h"
+
+namespace bench {
+
+using platform::CheckedAdd;
+using platform::CheckedMul;
+
+namespace {
+
+[[gnu::always_inline]] inline long double Sign(std::int32_t v) {
+  return static_cast<long double>((v > 0) - (v < 0));
+}
+
+// NewtonSqrt of a checked 32-bit integer, converted exactly.
+[[gnu::always_inline]] inline long double RootOf(std::int32_t v) {
+  return NewtonSqrt(static_cast<long double>(v));
+}
+
+// cos((root * factor + 1) / divisor), discarded.
+[[gnu::always_inline]] inline void CosOfQuotient(long double root, long double factor,
+                                                 std::int32_t divisor) {
+  KeepX87(X87Cos((root * factor + 1.0L) / static_cast<long double>(divisor)));
+}
+
+// Four exponentials in the stated order: e^x, e^-x for the numerator, then
+// again for the denominator.
+[[gnu::always_inline]] inline void Tanh(std::int32_t v) {
+  const long double x = static_cast<long double>(v);
+  const long double minus_x = static_cast<long double>(platform::CheckedNeg(v));
+  const long double up = X87Exp(x);
+  const long double down = X87Exp(minus_x);
+  const long double up_again = X87Exp(x);
+  const long double down_again = X87Exp(minus_x);
+  KeepX87((up - down) / (up_again + down_again));
+}
+
+}  // namespace
+
+std::int64_t HyperbolicCosecantWork(std::int32_t ni, std::int32_t nj, std::int32_t nk) {
+  std::int64_t steps = 0;
+  for (std::int32_t li = 1; li <= ni; ++li)
+    for (std::int32_t lj = 1; lj <= nj; ++lj)
+      for (std::int32_t lk = 1; lk <= nk; ++lk) {
+        std::int32_t i = li, j = lj, k = lk;
+        platform::DoNotOptimize(i);
+        platform::DoNotOptimize(j);
+        platform::DoNotOptimize(k);
+        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(k, k), 1)), Sign(k), k);
+        long double c = X87Cos(static_cast<long double>(j));
+        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, j), 1)), c, j);
+        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(i, i), 1)), Sign(i), i);
+        c = X87Cos(static_cast<long double>(k));
+        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, i), 1)), c, i);
+        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, k), 1)), Sign(i), i);
+        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(k, j), 1)), Sign(i), i);
+        ++steps;
+      }
+  return steps;
+}
+
+std::int64_t HyperbolicTangentWork(std::int32_t ni, std::int32_t nj, std::int32_t nk) {
+  std::int64_t steps = 0;
+  for (std::int32_t li = 1; li <= ni; ++li)
+    for (std::int32_t lj = 1; lj <= nj; ++lj)
+      for (std::int32_t lk = 1; lk <= nk; ++lk) {
+        std::int32_t i = li, j = lj, k = lk;
+        platform::DoNotOptimize(i);
+        platform::DoNotOptimize(j);
+        platform::DoNotOptimize(k);
+        Tanh(k);
+        Tanh(j);
+        Tanh(i);
+        ++steps;
+      }
+  return steps;
+}
+
+std::int32_t HyperbolicCosecant() {
+  platform::ClearFpuExceptions();
+  const std::uint32_t start = platform::TickClock();
+  std::int64_t steps = HyperbolicCosecantWork(9, 200, 200);
+  MemoryReadSeries(20);
+  const std::uint32_t stop = platform::TickClock();
+  platform::DoNotOptimize(steps);
+  platform::RaiseFpuErrors();
+  return platform::ElapsedMs(start, stop);
+}
+
+std::int32_t HyperbolicTangent() {
+  platform::ClearFpuExceptions();
+  const std::uint32_t start = platform::TickClock();
+  std::int64_t steps = HyperbolicTangentWork(120, 200, 250);
+  MemoryReadSeries(20);
+  const std::uint32_t stop = platform::TickClock();
+  platform::DoNotOptimize(steps);
+  platform::RaiseFpuErrors();
+  return platform::ElapsedMs(start, stop);
+}
+
+}  // namespace bench

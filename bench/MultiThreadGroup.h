@@ -1,0 +1,28 @@
+#pragma once
+// The multi-thread group: eight of the single-thread kernels again, each on
+// as many workers at once as the machine has processors. The marks of a
+// test's workers add up in its MtSum; the mean of the eight sums is MtScore.
+
+#include <array>
+#include <cstdint>
+
+#include "Results.h"
+#include "RowRunner.h"
+
+namespace bench {
+
+// A test: the kernel every worker runs, its scale constant and its slot.
+using MtTests = std::array<Row, 8>;
+
+// The eight tests in run order with the real kernels.
+const MtTests& DefaultMtTests();
+
+// Runs the group with `processors` workers per test (any count from 1).
+// Shows the workers' count as they start, the sums as workers finish (posted
+// to the window thread), and "Multi Thread Speed: N" in GroupBox3. An
+// overflow of a sum is an error of the run; any other error inside a worker
+// ends that worker quietly.
+void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_t processors,
+                         const MtTests& tests = DefaultMtTests());
+
+}  // namespace bench

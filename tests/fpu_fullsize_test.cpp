@@ -1,0 +1,77 @@
+// The floating-point kernels at the sizes the benchmark times: their inner
+// routines against final states derived independently, and each real kernel
+// run once. Slow: runs under its own label.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "FloatingPoint.h"
+#include "FpuKernels.h"
+
+using namespace bench;
+
+namespace {
+
+class FpuFullSize : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::SetKernelFpuMode(); }
+};
+
+TEST_F(FpuFullSize, MandelbrotStepsOverThePlane) {
+  // Extended intermediates, doubles only where a value is stored; plain
+  // double arithmetic makes 225190998 steps instead.
+  EXPECT_EQ(MandelbrotWork(641, 481), 225217217);
+}
+
+TEST_F(FpuFullSize, PrimePassesMatchASieveOfTheTriedDivisors) {
+  // The numbers that pass, counted by marking instead of dividing: an odd n
+  // is tried against the pairs d, d + 2 for d = 3, 9, 15, ... while
+  // d <= isqrt(n), i.e. d * d <= n. So each pair strikes its multiples from
+  // d * d on.
+  constexpr std::int64_t kLimit = 2500000;
+  std::vector<bool> struck(kLimit + 1, false);
+  for (std::int64_t d = 3; d * d <= kLimit; d += 6)
+    for (const std::int64_t divisor : {d, d + 2})
+      for (std::int64_t m = (d * d + divisor - 1) / divisor * divisor; m <= kLimit; m += divisor)
+        struck[static_cast<std::size_t>(m)] = true;
+  std::int32_t expected = 0;
+  for (std::int64_t n = 1; n <= kLimit; n += 2)
+    expected += struck[static_cast<std::size_t>(n)] ? 0 : 1;
+
+  std::printf("Prime: %d of 2500000 pass\n", expected);
+  EXPECT_EQ(PrimeWork(2500000, 2500000), expected);
+}
+
+TEST_F(FpuFullSize, PicturesMorphingOver640Pictures) {
+  const MorphOutcome m = PicturesMorphingWork(640);
+  EXPECT_EQ(m.frames, 667);
+  EXPECT_EQ(m.first_frame_value, 2);
+  EXPECT_EQ(m.last_frame_value, 3);
+  EXPECT_TRUE(m.uniform);
+}
+
+TEST_F(FpuFullSize, EveryKernelRunsOnce) {
+  const struct {
+    const char* name;
+    std::int32_t (*kernel)();
+  } kernels[] = {
+      {"HyperbolicCosecant", HyperbolicCosecant},
+      {"HyperbolicTangent", HyperbolicTangent},
+      {"DigitPi", DigitPi},
+      {"MandelbrotFractal", MandelbrotFractal},
+      {"PicturesMorphing", PicturesMorphing},
+      {"FpuFactorial", FpuFactorial},
+      {"Prime", Prime},
+      {"DigitE", DigitE},
+  };
+  for (const auto& k : kernels) {
+    const std::int32_t ms = k.kernel();
+    std::printf("%-20s %6d ms\n", k.name, ms);
+    EXPECT_GT(ms, 0) << k.name;
+  }
+}
+
+}  // namespace
