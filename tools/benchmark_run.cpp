@@ -1,0 +1,74 @@
+// Runs the whole benchmark as RUN does, without the window, and prints each
+// row's elapsed milliseconds, the multi-thread workers' times, the scores,
+// the total, the result code and the wall time. Usage: benchmark_run [runs]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "BenchmarkRun.h"
+#include "ClockMeasurement.h"
+#include "Processors.h"
+
+namespace {
+
+class PrintScreen : public platform::Screen {
+ public:
+  void SetText(platform::Control, std::string) override {}
+  std::string Text(platform::Control) const override { return {}; }
+  bool IsChecked(platform::Control) const override { return false; }
+  void Pump() override {}
+  void Post(std::function<void()>) override {}
+};
+
+std::mutex g_print;
+
+// Wraps a row's kernel so that its elapsed time is printed.
+void Report(bench::Row& row, std::string label) {
+  bench::Kernel inner = row.kernel;
+  row.kernel = [inner, label] {
+    const std::int32_t ms = inner();
+    std::lock_guard lock(g_print);
+    std::printf("  %-28s %6d ms\n", label.c_str(), ms);
+    std::fflush(stdout);
+    return ms;
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 1;
+  const char* alu[] = {"Fibonachi digits", "Factorial formula", "Ferma formula", "Brute force",
+                       "Matrix addition", "Matrix multiply", "Quick sort [256kb]",
+                       "Non-attack Queens"};
+  const char* fpu[] = {"Hyperbolic cosecant", "Hyperbolic tangent", "Digit Pi",
+                       "Mandelbrot's fractal", "Pictures morphing", "Factorial", "Prime",
+                       "Digit e"};
+  const char* mt[] = {"Fibonachi digits", "Factorial formula", "Ferma formula",
+                      "Quick sort [256kb]", "Hyperbolic cosecant", "Digit e",
+                      "Pictures morphing", "Prime"};
+  bench::BenchmarkSetup setup;
+  for (int i = 0; i < 8; ++i) {
+    Report(setup.alu[i], std::string("ALU ") + alu[i]);
+    Report(setup.fpu[i], std::string("FPU ") + fpu[i]);
+    Report(setup.mt[i], std::string("MT  ") + mt[i] + " (one worker)");
+  }
+  std::printf("processors: %d\n", platform::ProcessorCount());
+  for (int run = 1; run <= runs; ++run) {
+    std::string clock;
+    sysinfo::MeasureClock(clock);
+    PrintScreen screen;
+    bench::Results results;
+    std::printf("run %d (clock %s MHz)\n", run, clock.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    bench::RunBenchmark(screen, results, clock, setup);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("  ALU score %d, FPU score %d, MT score %d, total %d, code %s, wall %.1f s\n",
+                results.AluScore, results.FpuScore, results.MtScore, results.TotalScore,
+                results.ResultCode.c_str(), wall);
+  }
+}
