@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -22,12 +24,19 @@ constexpr Control kAllControls[] = {
 
 }  // namespace
 
-QtScreen::QtScreen(QWidget* root) : root_(root) {
+QtScreen::QtScreen(QWidget* main_window, QWidget* splash) : root_(main_window) {
   for (const Control c : kAllControls) {
-    const auto name = platform::ControlName(c);
-    auto* w = root->findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    const auto full_name = platform::ControlName(c);
+    const QString name = QString::fromLatin1(full_name.data(), qsizetype(full_name.size()));
+    QWidget* w = nullptr;
+    if (name == QLatin1String("Form2")) w = splash;
+    else if (name.startsWith(QLatin1String("Form2")))
+      w = splash->findChild<QWidget*>(name.mid(5));
+    else
+      w = main_window->findChild<QWidget*>(name);
     if (w == nullptr) {
-      std::fprintf(stderr, "window has no control %.*s\n", int(name.size()), name.data());
+      std::fprintf(stderr, "window has no control %.*s\n", int(full_name.size()),
+                   full_name.data());
       std::abort();
     }
     widgets_[c] = w;
@@ -58,6 +67,23 @@ bool QtScreen::IsChecked(Control c) const {
   auto* button = qobject_cast<QAbstractButton*>(Widget(c));
   return button != nullptr && button->isChecked();
 }
+
+void QtScreen::SetHint(Control c, std::string text) {
+  Widget(c)->setToolTip(QString::fromStdString(text));
+}
+
+void QtScreen::SetPicture(Control c, const platform::Picture& picture) {
+  auto* label = qobject_cast<QLabel*>(Widget(c));
+  if (label == nullptr) return;
+  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < picture.width; ++x) line[x] = 0xFF000000u | picture.At(x, y);
+  }
+  label->setPixmap(QPixmap::fromImage(image));
+}
+
+void QtScreen::SetVisible(Control c, bool visible) { Widget(c)->setVisible(visible); }
 
 void QtScreen::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

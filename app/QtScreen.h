@@ -1,7 +1,8 @@
 #pragma once
-// The engine's screen on the Qt window: each Control is the widget with that
-// objectName under the window; the pump is processEvents; posted requests
-// are queued calls on the window thread.
+// The engine's screen on the Qt windows: each Control is the widget with that
+// objectName under the main window; a control named Form2... is the splash
+// window (Form2) or its child named by the rest. The pump is processEvents;
+// posted requests are queued calls on the window thread.
 
 #include <QPointer>
 #include <QWidget>
@@ -13,11 +14,14 @@ class QtScreen : public platform::Screen {
  public:
   // Finds every control under root; a control the window lacks is a
   // programming error and aborts at once.
-  explicit QtScreen(QWidget* root);
+  QtScreen(QWidget* main_window, QWidget* splash);
 
   void SetText(platform::Control c, std::string text) override;
   std::string Text(platform::Control c) const override;
   bool IsChecked(platform::Control c) const override;
+  void SetHint(platform::Control c, std::string text) override;
+  void SetPicture(platform::Control c, const platform::Picture& picture) override;
+  void SetVisible(platform::Control c, bool visible) override;
   void Pump() override;
   void Post(std::function<void()> request) override;
 

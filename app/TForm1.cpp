@@ -13,6 +13,7 @@
 #include "Centring.h"
 #include "HomepageAddress.h"
 #include "Pictures.h"
+#include "TForm2.h"
 #include "ui_TForm1.h"
 
 TForm1::TForm1(QWidget* parent)
@@ -42,7 +43,11 @@ TForm1::TForm1(QWidget* parent)
   Timer2->setObjectName(QStringLiteral("Timer2"));
   Timer2->setInterval(1000);
 
-  screen_ = std::make_unique<QtScreen>(this);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(ui_->PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+    if (ui_->PageControl1->currentWidget() == ui_->TabSheet2) TabSheet2Show();
+    else TabSheet2Hide();
+  });
   show_error_ = [this](const QString& message) {
     QMessageBox::critical(this, kApplicationTitle, message);
   };
@@ -52,6 +57,10 @@ TForm1::TForm1(QWidget* parent)
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   FormCreate();
+
+  // The splash is created after the main window, hidden; it centres itself.
+  form2_ = std::make_unique<TForm2>();
+  screen_ = std::make_unique<QtScreen>(this, form2_.get());
 }
 
 TForm1::~TForm1() = default;
@@ -68,18 +77,64 @@ void TForm1::FormCreate() {
 
 void TForm1::ShowError(const QString& message) { show_error_(message + QStringLiteral(".")); }
 
-void TForm1::RunCommand(const std::function<void()>& command) {
-  if (command_running_) return;  // a second command would reset what the first is filling
-  command_running_ = true;
+void TForm1::Guarded(const std::function<void()>& handler) {
   try {
-    command();
+    handler();
   } catch (const std::bad_alloc&) {
     ShowError(QStringLiteral("Out of memory"));
   } catch (const std::exception& e) {
     ShowError(QString::fromUtf8(e.what()));
   }
+}
+
+void TForm1::RunCommand(const std::function<void()>& command) {
+  if (command_running_) return;  // a second command would reset what the first is filling
+  command_running_ = true;
+  Guarded(command);
   command_running_ = false;
   if (close_requested_) close();
+}
+
+// Qt raises the show event before the window is put on screen: the start-up
+// probing runs here, with the splash standing alone, and the main window
+// appears once it is over, already filled. It runs once.
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+  ScheduleFormActivate();
+}
+
+void TForm1::FormShow() {
+  Guarded([this] { sysinfo::FormShow(*screen_, probe_, startup_env_); });
+}
+
+// The activation work (the clock, the processor's record) runs once, right
+// after start-up: as soon as the shown window's first events are handled.
+// Qt raises window activation again whenever the user comes back from
+// another program, and a window manager may not activate a new window at
+// all, so the work is tied to the first show rather than to activation.
+void TForm1::ScheduleFormActivate() {
+  QTimer::singleShot(0, this, [this] {
+    if (activated_) return;
+    activated_ = true;
+    FormActivate();
+  });
+}
+
+void TForm1::FormActivate() {
+  Guarded([this] { sysinfo::FormActivate(*screen_, MeasuredClockText, StopFlag, startup_env_); });
+}
+
+void TForm1::TabSheet2Show() { Timer1->start(); }
+void TForm1::TabSheet2Hide() { Timer1->stop(); }
+
+void TForm1::Timer1Timer() {
+  Guarded([this] {
+    sysinfo::Timer1Timer(*screen_, memory_page_, platform::ReadMemoryStatus(), MeasuredClockText,
+                         startup_env_.measure_clock);
+  });
 }
 
 void TForm1::Button1Click() {

@@ -11,7 +11,12 @@
 #include <memory>
 
 #include "BenchmarkRun.h"
+#include "MemoryPage.h"
+#include "ProbeResults.h"
 #include "QtScreen.h"
+#include "Startup.h"
+
+class TForm2;
 
 namespace Ui {
 class TForm1;
@@ -32,9 +37,13 @@ class TForm1 : public QWidget {
   void SetUrlOpener(std::function<void(const QUrl&)> open) { open_url_ = std::move(open); }
   void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
   void SetBenchmarkSetup(bench::BenchmarkSetup setup) { benchmark_setup_ = std::move(setup); }
+  void SetStartupEnvironment(sysinfo::StartupEnvironment env) { startup_env_ = std::move(env); }
 
   QtScreen& screen() { return *screen_; }
   const bench::Results& results() const { return results_; }
+  const sysinfo::ProbeResults& probe_results() const { return probe_; }
+  const sysinfo::MemoryPageState& memory_page() const { return memory_page_; }
+  TForm2& splash() { return *form2_; }
   bool CommandRunning() const { return command_running_; }
 
   QTimer* Timer1;
@@ -44,20 +53,37 @@ class TForm1 : public QWidget {
   void Button1Click();  // RUN
   void Button2Click();  // CLOSE
   void Label105Click();
+  void TabSheet2Show();
+  void TabSheet2Hide();
+  void Timer1Timer();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void ScheduleFormActivate();
+  // Runs a handler; an error it raises ends it and shows the error box.
+  void Guarded(const std::function<void()>& handler);
   // Runs a long command: one at a time, errors to the error box, and the
   // program ends once it is over when the user asked to close meanwhile.
   void RunCommand(const std::function<void()>& command);
   void ShowError(const QString& message);
 
   std::unique_ptr<Ui::TForm1> ui_;
+  std::unique_ptr<TForm2> form2_;
   std::unique_ptr<QtScreen> screen_;
+  sysinfo::StartupEnvironment startup_env_;
+  sysinfo::ProbeResults probe_;
+  sysinfo::MemoryPageState memory_page_;
+  bool shown_ = false;
+  bool activated_ = false;
+  // Raised from start-up: no stress test may go on.
+  bool StopFlag = true;
   bench::Results results_;
   bench::BenchmarkSetup benchmark_setup_;
   // The last clock measurement's text; empty until the clock is measured.

@@ -5,7 +5,6 @@
 
 #include "Fonts.h"
 #include "TForm1.h"
-#include "TForm2.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,8 +14,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("velistra"));
   LoadFonts();
 
-  TForm1 form1;
-  TForm2 form2;  // created hidden; the start-up measurements show it
+  TForm1 form1;  // creates the splash too, hidden; showing the main window shows it first
   form1.show();
   return app.exec();
 }

@@ -25,7 +25,7 @@ long double DigitEWork(std::int32_t rounds) {
       platform::DoNotOptimize(n);  // each factorial is computed, none reused
       e = e + 1.0L / static_cast<long double>(Factorial64(n));
     } while (!(k > 39));
-    KeepX87(e);
+    platform::KeepX87(e);
   }
   return e;
 }

@@ -41,7 +41,7 @@ long double FpuFactorialWork(std::int32_t rounds) {
       k = k + 1.0L;
       f = f * k;
     } while (!(k > 36.0L));
-    KeepX87(f);
+    platform::KeepX87(f);
   }
   return f;
 }

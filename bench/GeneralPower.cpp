@@ -28,11 +28,11 @@ long double GeneralPower(long double base, long double exponent) {
   if (std::fabs(exponent) <= 2147483647.0L) {
     // Within 32 bits the nearest integer cannot fail; the exponent is whole
     // when it equals its nearest integer.
-    const std::int64_t whole = X87RoundInt64(exponent);
+    const std::int64_t whole = platform::X87RoundInt64(exponent);
     if (static_cast<long double>(whole) == exponent)
       return IntegerPower(base, static_cast<std::int32_t>(whole));
   }
-  return X87Exp(exponent * X87Ln(base));
+  return platform::X87Exp(exponent * platform::X87Ln(base));
 }
 
 }  // namespace bench

@@ -5,7 +5,7 @@
 // roots, signs and quotients per step, 6 roots, 8 cosines, 4 signs.
 // Hyperbolic tangent (120 x 200 x 250 steps): tanh of k, j and i per step,
 // each (e^x - e^-x) / (e^x + e^-x) from four exponentials.
-// Each discarded value goes through KeepX87 and the loop counters are made
+// Each discarded value goes through platform::KeepX87 and the loop counters are made
 // opaque at every step, so nothing is hoisted out of the k loop; the step
 // count returned proves every step ran.
 
@@ -35,7 +35,7 @@ namespace {
 // cos((root * factor + 1) / divisor), discarded.
 [[gnu::always_inline]] inline void CosOfQuotient(long double root, long double factor,
                                                  std::int32_t divisor) {
-  KeepX87(X87Cos((root * factor + 1.0L) / static_cast<long double>(divisor)));
+  platform::KeepX87(platform::X87Cos((root * factor + 1.0L) / static_cast<long double>(divisor)));
 }
 
 // Four exponentials in the stated order: e^x, e^-x for the numerator, then
@@ -43,11 +43,11 @@ namespace {
 [[gnu::always_inline]] inline void Tanh(std::int32_t v) {
   const long double x = static_cast<long double>(v);
   const long double minus_x = static_cast<long double>(platform::CheckedNeg(v));
-  const long double up = X87Exp(x);
-  const long double down = X87Exp(minus_x);
-  const long double up_again = X87Exp(x);
-  const long double down_again = X87Exp(minus_x);
-  KeepX87((up - down) / (up_again + down_again));
+  const long double up = platform::X87Exp(x);
+  const long double down = platform::X87Exp(minus_x);
+  const long double up_again = platform::X87Exp(x);
+  const long double down_again = platform::X87Exp(minus_x);
+  platform::KeepX87((up - down) / (up_again + down_again));
 }
 
 }  // namespace
@@ -62,10 +62,10 @@ std::int64_t HyperbolicCosecantWork(std::int32_t ni, std::int32_t nj, std::int32
         platform::DoNotOptimize(j);
         platform::DoNotOptimize(k);
         CosOfQuotient(RootOf(CheckedAdd(CheckedMul(k, k), 1)), Sign(k), k);
-        long double c = X87Cos(static_cast<long double>(j));
+        long double c = platform::X87Cos(static_cast<long double>(j));
         CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, j), 1)), c, j);
         CosOfQuotient(RootOf(CheckedAdd(CheckedMul(i, i), 1)), Sign(i), i);
-        c = X87Cos(static_cast<long double>(k));
+        c = platform::X87Cos(static_cast<long double>(k));
         CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, i), 1)), c, i);
         CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, k), 1)), Sign(i), i);
         CosOfQuotient(RootOf(CheckedAdd(CheckedMul(k, j), 1)), Sign(i), i);

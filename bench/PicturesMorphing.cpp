@@ -27,7 +27,7 @@ struct FrameRun {
 [[gnu::always_inline]] inline std::int32_t Blend(std::int32_t a, std::int32_t b, double t) {
   const long double difference = static_cast<long double>(platform::CheckedSub(b, a));
   const long double v = difference * static_cast<long double>(t) + static_cast<long double>(a);
-  return platform::CheckedNarrow<std::int32_t>(X87RoundInt64(v));
+  return platform::CheckedNarrow<std::int32_t>(platform::X87RoundInt64(v));
 }
 
 FrameRun MorphFrames(const SquareTable& a, const SquareTable& b, SquareTable& c, std::int32_t n) {

@@ -14,7 +14,7 @@ namespace {
 // Rounds an extended value to the nearest integer (ties to even, the kernel
 // mode) and checks that it fits 32 bits.
 std::int32_t RoundToInt32(long double v) {
-  return platform::CheckedNarrow<std::int32_t>(X87RoundInt64(v));
+  return platform::CheckedNarrow<std::int32_t>(platform::X87RoundInt64(v));
 }
 
 }  // namespace

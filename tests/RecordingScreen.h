@@ -28,6 +28,19 @@ class RecordingScreen : public platform::Screen {
     const auto it = checked.find(c);
     return it != checked.end() && it->second;
   }
+  void SetHint(platform::Control c, std::string text) override { hints[c] = std::move(text); }
+  void SetPicture(platform::Control c, const platform::Picture& picture) override {
+    log.push_back(std::string(platform::ControlName(c)) + " picture");
+    pictures[c] = picture;
+  }
+  void SetVisible(platform::Control c, bool visible) override {
+    log.push_back(std::string(platform::ControlName(c)) + (visible ? " shown" : " hidden"));
+    visible_[c] = visible;
+  }
+  bool IsVisible(platform::Control c) const {
+    const auto it = visible_.find(c);
+    return it != visible_.end() && it->second;
+  }
   void Pump() override {
     log.push_back("Pump");
     std::vector<std::function<void()>> requests;
@@ -47,6 +60,8 @@ class RecordingScreen : public platform::Screen {
   std::vector<std::string> log;
   std::map<platform::Control, std::string> texts;
   std::map<platform::Control, bool> checked;
+  std::map<platform::Control, std::string> hints;
+  std::map<platform::Control, platform::Picture> pictures;
 
   // The log without the posted updates: what the window thread itself did.
   std::vector<std::string> OwnLog() const {
@@ -58,6 +73,7 @@ class RecordingScreen : public platform::Screen {
 
  private:
   bool in_posted_ = false;
+  std::map<platform::Control, bool> visible_;
   std::mutex mutex_;
   std::vector<std::function<void()>> posted_;
 };

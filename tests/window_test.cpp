@@ -21,6 +21,35 @@
 
 namespace {
 
+// The machine as the window tests see it: quick fakes for the start-up
+// probing and the clock, so showing a window takes milliseconds.
+sysinfo::StartupEnvironment FakeStartup(int* clock_measurements = nullptr) {
+  sysinfo::StartupEnvironment env;
+  env.time_block = [](std::size_t bytes, std::int32_t) {
+    return std::optional<std::int32_t>(bytes <= 32768 ? 100 : 400);  // a drop after 32 KB
+  };
+  env.write_speed = [] { return std::optional<std::int32_t>(5000); };
+  env.processor_count = [] { return std::uint8_t{2}; };
+  env.feature_probe = [](platform::Screen& s) { s.SetText(platform::Control::Panel7, "x86, MMX"); };
+  env.cache_description = [] { return sysinfo::CacheDescription{}; };
+  env.measure_clock = [clock_measurements](std::string& text) {
+    if (clock_measurements != nullptr) ++*clock_measurements;
+    text = "2394,567";
+  };
+  env.processor_key = [] {
+    return std::optional<platform::ProcessorKey>(
+        platform::ProcessorKey{"Test CPU", "TestVendor", "x86 Family 6 Model 1 Stepping 2"});
+  };
+  return env;
+}
+
+class TestForm : public TForm1 {
+ public:
+  explicit TestForm(int* clock_measurements = nullptr) {
+    SetStartupEnvironment(FakeStartup(clock_measurements));
+  }
+};
+
 template <typename T = QWidget>
 T* Find(const QWidget& root, const char* name) {
   T* w = root.findChild<T*>(QString::fromLatin1(name));
@@ -46,7 +75,7 @@ TEST(CentringTest, HalfTheScreenLessHalfTheWindow) {
 }
 
 TEST(MainWindowTest, FrameTitleAndFixedSize) {
-  TForm1 form;
+  TestForm form;
   EXPECT_EQ(form.objectName(), "Form1");
   EXPECT_EQ(form.size(), QSize(460, 560));
   EXPECT_EQ(form.minimumSize(), QSize(460, 560));
@@ -91,7 +120,7 @@ TEST(MainWindowTest, FrameTitleAndFixedSize) {
 }
 
 TEST(MainWindowTest, PageControlsAndTabCaptions) {
-  TForm1 form;
+  TestForm form;
   struct Pages {
     const char* control;
     QRect geometry;
@@ -119,7 +148,7 @@ TEST(MainWindowTest, PageControlsAndTabCaptions) {
 }
 
 TEST(MainWindowTest, AboutPageTextsAndHomepageLink) {
-  TForm1 form;
+  TestForm form;
   EXPECT_EQ(LabelText(form, "Label65"), "Program was present \"AS IS\", without any garanties");
   EXPECT_EQ(LabelText(form, "Label66"), "Result=(ALU*0,75+FPU*0,25)*0.35+MULTI*0,65");
   EXPECT_FALSE(LabelText(form, "Label63").isEmpty());
@@ -167,7 +196,7 @@ const char* const kSlots[] = {
     "Panel47", "Panel48", "Panel49", "Label56", "Label57", "Label58", "Label59"};
 
 TEST(BenchmarkPageTest, RowsCaptionsAndSlotsAtStart) {
-  TForm1 form;
+  TestForm form;
   for (const char* name : kSlots) EXPECT_EQ(LabelText(form, name), "0") << name;
   for (const auto& [name, title] : {std::pair{"GroupBox1", "ALU Speed"},
                                     {"GroupBox2", "FPU Speed"},
@@ -218,7 +247,7 @@ bench::BenchmarkSetup FakeKernels(std::function<void(int)> during_alu_row = {}) 
 }
 
 TEST(RunCommandTest, RunFillsThePageAndTheScoreLine) {
-  TForm1 form;
+  TestForm form;
   form.show();
   form.SetBenchmarkSetup(FakeKernels());
   QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
@@ -242,7 +271,7 @@ TEST(RunCommandTest, RunFillsThePageAndTheScoreLine) {
 }
 
 TEST(RunCommandTest, SecondRunDuringARunIsIgnored) {
-  TForm1 form;
+  TestForm form;
   form.show();
   int kernel_calls = 0;
   form.SetBenchmarkSetup(FakeKernels([&](int row) {
@@ -256,7 +285,7 @@ TEST(RunCommandTest, SecondRunDuringARunIsIgnored) {
 
 TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
   for (const bool close_box : {false, true}) {
-    TForm1 form;
+    TestForm form;
     form.show();
     std::vector<std::string> events;
     form.SetQuit([&] { events.push_back("quit"); });
@@ -277,7 +306,7 @@ TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
 }
 
 TEST(RunCommandTest, CloseWhenIdleEndsAtOnce) {
-  TForm1 form;
+  TestForm form;
   form.show();
   int quits = 0;
   form.SetQuit([&] { ++quits; });
@@ -287,7 +316,7 @@ TEST(RunCommandTest, CloseWhenIdleEndsAtOnce) {
 }
 
 TEST(RunCommandTest, ZeroMillisecondKernelShowsTheErrorBox) {
-  TForm1 form;
+  TestForm form;
   form.show();
   std::vector<QString> errors;
   form.SetErrorBox([&](const QString& message) { errors.push_back(message); });
@@ -306,6 +335,70 @@ TEST(RunCommandTest, ZeroMillisecondKernelShowsTheErrorBox) {
   form.SetBenchmarkSetup(FakeKernels());
   QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
+}
+
+TEST(StartupTest, SplashFirstThenTheFilledWindowThenActivation) {
+  int clock_measurements = 0;
+  TestForm form(&clock_measurements);
+  EXPECT_FALSE(form.splash().isVisible());
+  form.show();
+  // The probing ran inside the show event: the splash has its fifteen dots
+  // and is hidden again, the CPU Info page is filled.
+  EXPECT_FALSE(form.splash().isVisible());
+  EXPECT_EQ(LabelText(form.splash(), "Label3"), "[...............");
+  EXPECT_EQ(LabelText(form, "Panel11"), "32 Kbyte");
+  EXPECT_EQ(LabelText(form, "Panel8"), "32 Kbyte");
+  EXPECT_EQ(LabelText(form, "Panel15"), "5000 Mb/s");
+  EXPECT_EQ(LabelText(form, "Panel9"), "Dual Core");
+  EXPECT_EQ(LabelText(form, "Panel7"), "x86, MMX");
+  EXPECT_EQ(form.probe_results().L1CacheSize, 32768);
+
+  // The activation work follows once the window's first events are handled,
+  // whether or not a window manager activates the window.
+  EXPECT_EQ(clock_measurements, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clock_measurements, 1);
+  EXPECT_EQ(LabelText(form, "Panel10"), "2394,567 Mhz");
+  EXPECT_EQ(LabelText(form, "Panel4"), "Test CPU [2394,567 Mhz]");
+  EXPECT_EQ(LabelText(form, "Panel5"), "x86 Family 6 Model 1 Stepping 2");
+  EXPECT_EQ(LabelText(form, "Panel6"), "TestVendor");
+  // Activating the window, now or when the user comes back to it later,
+  // measures nothing again.
+  form.activateWindow();
+  (void)QTest::qWaitForWindowActive(&form);
+  QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(&form, &deactivate);
+  QCoreApplication::sendEvent(&form, &activate);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clock_measurements, 1);
+}
+
+TEST(RamInfoTest, PageSwitchesTheTimerAndRefreshes) {
+  TestForm form;
+  form.show();
+  for (const char* slot : {"Panel17", "Panel18", "Panel19", "Panel20", "Panel21", "Panel22",
+                           "Panel23", "Label24"})
+    EXPECT_EQ(LabelText(form, slot), "N/D") << slot;
+  auto* pages = Find<QTabWidget>(form, "PageControl1");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_FALSE(form.Timer1->isActive());
+  pages->setCurrentWidget(Find(form, "TabSheet2"));
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_EQ(form.Timer1->interval(), 500);
+
+  form.Timer1Timer();
+  form.Timer1Timer();
+  EXPECT_EQ(form.memory_page().HistoryIndex, 2);
+  EXPECT_TRUE(LabelText(form, "Panel21").endsWith(" Kbyte"));
+  EXPECT_TRUE(LabelText(form, "Label24").endsWith("%"));
+  EXPECT_EQ(LabelText(form, "Panel23"), "2394,567 Mhz");
+  EXPECT_FALSE(Find<QLabel>(form, "Image1")->pixmap().isNull());
+
+  pages->setCurrentWidget(Find(form, "TabSheet3"));
+  EXPECT_FALSE(form.Timer1->isActive());
+  pages->setCurrentWidget(Find(form, "TabSheet2"));
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_EQ(form.memory_page().HistoryIndex, 2);  // the sweep goes on where it stopped
 }
 
 TEST(SplashTest, CreatedHiddenCentredWithItsLabels) {

@@ -19,6 +19,9 @@ class PrintScreen : public platform::Screen {
   void SetText(platform::Control, std::string) override {}
   std::string Text(platform::Control) const override { return {}; }
   bool IsChecked(platform::Control) const override { return false; }
+  void SetHint(platform::Control, std::string) override {}
+  void SetPicture(platform::Control, const platform::Picture&) override {}
+  void SetVisible(platform::Control, bool) override {}
   void Pump() override {}
   void Post(std::function<void()>) override {}
 };

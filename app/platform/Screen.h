@@ -3,20 +3,29 @@
 // message pump, and a way for worker threads to hand work to the window
 // thread. The Qt window implements it; tests use a recording one.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // The main window's controls that the engine writes or reads, by the names
 // they carry in the window (the Qt adapter finds each by objectName).
+// The splash window and its controls carry the prefix Form2 (the splash
+// reuses names of the main window).
 #define VELISTRA_CONTROLS(X)                                                              \
+  X(Panel4) X(Panel5) X(Panel6) X(Panel7) X(Panel8) X(Panel9) X(Panel10) X(Panel11)       \
+  X(Panel12) X(Panel13) X(Panel14) X(Panel15)                                             \
+  X(Panel17) X(Panel18) X(Panel19) X(Panel20) X(Panel21) X(Panel22) X(Panel23)            \
+  X(Label24) X(Image1)                                                                    \
   X(Panel25) X(Panel26) X(Panel27) X(Panel28) X(Panel29) X(Panel30) X(Panel31) X(Panel32) \
   X(Panel33) X(Panel34) X(Panel35) X(Panel36) X(Panel37) X(Panel38) X(Panel39) X(Panel40) \
   X(Panel42) X(Panel43) X(Panel44) X(Panel45) X(Panel46) X(Panel47) X(Panel48) X(Panel49) \
   X(Label54) X(Label56) X(Label57) X(Label58) X(Label59)                                  \
-  X(GroupBox1) X(GroupBox2) X(GroupBox3) X(StatusBar1)
+  X(GroupBox1) X(GroupBox2) X(GroupBox3) X(StatusBar1)                                   \
+  X(Form2) X(Form2Label3)
 
 enum class Control {
 #define VELISTRA_ENUMERATOR(name) name,
@@ -27,6 +36,20 @@ enum class Control {
 // The control's objectName in the window.
 std::string_view ControlName(Control c);
 
+// A picture as the engine draws it: width x height pixels, row by row, each
+// 0xRRGGBB.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  Picture() = default;
+  Picture(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0) {}
+  std::uint32_t& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  bool operator==(const Picture&) const = default;
+};
+
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -34,6 +57,12 @@ class Screen {
   virtual void SetText(Control c, std::string text) = 0;
   virtual std::string Text(Control c) const = 0;
   virtual bool IsChecked(Control c) const = 0;
+  // The hint (tooltip) shown when the pointer rests on a control.
+  virtual void SetHint(Control c, std::string text) = 0;
+  // The picture of an image control.
+  virtual void SetPicture(Control c, const Picture& picture) = 0;
+  // Shows or hides a window (the splash, Form2).
+  virtual void SetVisible(Control c, bool visible) = 0;
   // Handles every pending window message, then returns.
   virtual void Pump() = 0;
   // Callable from any thread; never waits. The request runs on the window

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace bench {
+namespace platform {
 
 // fcos; exact for the arguments the kernels pass (|x| far below 2^63).
 [[gnu::always_inline]] inline long double X87Cos(long double x) {
@@ -68,4 +68,4 @@ namespace bench {
 // arithmetic that made it stays.
 [[gnu::always_inline]] inline void KeepX87(long double x) { asm volatile("" : : "f"(x)); }
 
-}  // namespace bench
+}  // namespace platform

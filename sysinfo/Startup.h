@@ -1,0 +1,49 @@
+#pragma once
+// What the program does before the main window comes on screen (the show
+// event) and when it first becomes active: the splash with its dots while
+// the memory blocks are timed, the cache sizes and memory speeds, the core
+// number and the feature line; then the clock and the processor's record.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "CacheDescription.h"
+#include "MemorySpeed.h"
+#include "ProbeResults.h"
+#include "ProcessorKey.h"
+#include "Screen.h"
+
+namespace sysinfo {
+
+// "One Core", "Dual Core", "Quadro Core", "Octo Core"; any other count as
+// "N Cores".
+std::string CoreNumberText(std::uint8_t count);
+
+// The machine services the start-up work uses; tests replace them.
+struct StartupEnvironment {
+  BlockTimer time_block = TimeFreshBlock;
+  std::function<std::optional<std::int32_t>()> write_speed = MemoryWriteSpeed;
+  std::function<std::uint8_t()> processor_count;  // default: platform::ProcessorCount
+  std::function<void(platform::Screen&)> feature_probe;  // default: the real probes
+  std::function<CacheDescription()> cache_description = ReadCacheDescription;
+  std::function<void(std::string&)> measure_clock;  // default: MeasureClock
+  std::function<std::optional<platform::ProcessorKey>()> processor_key =
+      platform::ReadProcessorKey;
+
+  StartupEnvironment();
+};
+
+// The show event: splash shown and pumped, the sweep (a dot and a pump per
+// block), the L2 rule, "Mem read" from the 16 MB block, the L1 rule, "Mem
+// write", the core number, the feature probe, splash hidden.
+void FormShow(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env);
+
+// The activation: raises the stop flag, measures the clock into Panel10,
+// then fills name, family and vendor from the processor's record (left as
+// they are when the record cannot be read).
+void FormActivate(platform::Screen& screen, std::string& measured_clock_text, bool& stop_flag,
+                  const StartupEnvironment& env);
+
+}  // namespace sysinfo
