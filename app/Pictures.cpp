@@ -75,3 +75,21 @@ QPixmap IconPicture() {
   DrawChip(p, 32, 32, 40, QColor(20, 50, 120), QColor(210, 180, 90));
   return pm;
 }
+
+QPixmap BannerPicture() {
+  QPixmap pm(345, 49);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient band(0, 0, 345, 0);
+  band.setColorAt(0, QColor(20, 60, 20));
+  band.setColorAt(1, QColor(60, 140, 60));
+  p.fillRect(pm.rect(), band);
+  DrawChip(p, 24, 24, 26, QColor(30, 30, 40), QColor(200, 170, 80));
+  p.setPen(Qt::white);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(16);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(QRect(52, 0, 290, 49), Qt::AlignVCenter, QStringLiteral("Stable under load"));
+  return pm;
+}

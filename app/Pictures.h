@@ -7,3 +7,4 @@
 QPixmap SplashPicture();   // 270 x 196
 QPixmap ResultsPicture();  // 212 x 137
 QPixmap IconPicture();     // 64 x 64
+QPixmap BannerPicture();   // 345 x 49

@@ -44,6 +44,10 @@ TForm1::TForm1(QWidget* parent)
   Timer2->setInterval(1000);
 
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+  SetDiagnosticEnvironment(diag::DiagnosticEnvironment{});
+  ui_->Image2->setPixmap(BannerPicture());
+  ui_->Image2->hide();
   connect(ui_->PageControl1, &QTabWidget::currentChanged, this, [this](int) {
     if (ui_->PageControl1->currentWidget() == ui_->TabSheet2) TabSheet2Show();
     else TabSheet2Hide();
@@ -56,6 +60,8 @@ TForm1::TForm1(QWidget* parent)
 
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(ui_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(ui_->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
   FormCreate();
 
   // The splash is created after the main window, hidden; it centres itself.
@@ -124,8 +130,30 @@ void TForm1::ScheduleFormActivate() {
 }
 
 void TForm1::FormActivate() {
-  Guarded([this] { sysinfo::FormActivate(*screen_, MeasuredClockText, StopFlag, startup_env_); });
+  Guarded([this] { sysinfo::FormActivate(*screen_, MeasuredClockText, diag_state_.StopFlag, startup_env_); });
 }
+
+void TForm1::SetDiagnosticEnvironment(diag::DiagnosticEnvironment env) {
+  diag_env_ = std::move(env);
+  diag_env_.enable_timer2 = [this](bool on) {
+    if (on) Timer2->start();
+    else Timer2->stop();
+  };
+}
+
+void TForm1::Button3Click() {
+  RunCommand([this] {
+    const diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed,
+                                       probe_.L2CacheSize, probe_.L2CacheSpeed};
+    diag::Button3Click(*screen_, diag_state_, caches, diag_env_);
+  });
+}
+
+// "Stop it" and the elapsed time are no commands of their own: they act
+// inside the pump calls of a running diagnostic (or on an idle page).
+void TForm1::Button5Click() { Guarded([this] { diag::Button5Click(*screen_, diag_state_); }); }
+
+void TForm1::Timer2Timer() { Guarded([this] { diag::Timer2Timer(*screen_, diag_state_); }); }
 
 void TForm1::TabSheet2Show() { Timer1->start(); }
 void TForm1::TabSheet2Hide() { Timer1->stop(); }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BenchmarkRun.h"
+#include "DiagnosticRun.h"
 #include "MemoryPage.h"
 #include "ProbeResults.h"
 #include "QtScreen.h"
@@ -38,11 +39,13 @@ class TForm1 : public QWidget {
   void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
   void SetBenchmarkSetup(bench::BenchmarkSetup setup) { benchmark_setup_ = std::move(setup); }
   void SetStartupEnvironment(sysinfo::StartupEnvironment env) { startup_env_ = std::move(env); }
+  void SetDiagnosticEnvironment(diag::DiagnosticEnvironment env);
 
   QtScreen& screen() { return *screen_; }
   const bench::Results& results() const { return results_; }
   const sysinfo::ProbeResults& probe_results() const { return probe_; }
   const sysinfo::MemoryPageState& memory_page() const { return memory_page_; }
+  const diag::RunState& diagnostic_state() const { return diag_state_; }
   TForm2& splash() { return *form2_; }
   bool CommandRunning() const { return command_running_; }
 
@@ -53,6 +56,9 @@ class TForm1 : public QWidget {
   void Button1Click();  // RUN
   void Button2Click();  // CLOSE
   void Label105Click();
+  void Button3Click();  // "Test it"
+  void Button5Click();  // "Stop it"
+  void Timer2Timer();
   void TabSheet2Show();
   void TabSheet2Hide();
   void Timer1Timer();
@@ -80,10 +86,10 @@ class TForm1 : public QWidget {
   sysinfo::StartupEnvironment startup_env_;
   sysinfo::ProbeResults probe_;
   sysinfo::MemoryPageState memory_page_;
+  diag::RunState diag_state_;
+  diag::DiagnosticEnvironment diag_env_;
   bool shown_ = false;
   bool activated_ = false;
-  // Raised from start-up: no stress test may go on.
-  bool StopFlag = true;
   bench::Results results_;
   bench::BenchmarkSetup benchmark_setup_;
   // The last clock measurement's text; empty until the clock is measured.

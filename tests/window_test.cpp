@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -399,6 +400,111 @@ TEST(RamInfoTest, PageSwitchesTheTimerAndRefreshes) {
   pages->setCurrentWidget(Find(form, "TabSheet2"));
   EXPECT_TRUE(form.Timer1->isActive());
   EXPECT_EQ(form.memory_page().HistoryIndex, 2);  // the sweep goes on where it stopped
+}
+
+TEST(DiagnosticPageTest, RowsBoxesAndButtonsAtStart) {
+  TestForm form;
+  const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
+      {"Label60", "Cache L1 Data write", "CheckBox2"}, {"Label67", "Cache L1 Data read", "CheckBox1"},
+      {"Label61", "Cache L2 write", "CheckBox3"},      {"Label68", "Cache L2 read", "CheckBox6"},
+      {"Label62", "RAM Controler write", "CheckBox4"}, {"Label69", "RAM Controler read", "CheckBox7"},
+      {"Label70", "[ALU] Ferma formula", "CheckBox8"}, {"Label71", "[FPU] Max. burn CPU*", "CheckBox9"}};
+  for (const auto& [label, text, box] : rows) {
+    EXPECT_EQ(LabelText(form, label), text);
+    auto* check = Find<QCheckBox>(form, box);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), "On");
+    EXPECT_TRUE(check->isChecked()) << box;
+  }
+  for (const char* slot : {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57",
+                           "Panel58", "Panel59"})
+    EXPECT_EQ(LabelText(form, slot), "") << slot;
+  EXPECT_EQ(LabelText(form, "Label72"), "Stability diagnostic");
+  EXPECT_EQ(LabelText(form, "Label25"), "* Can work in 1-4 threads");
+  EXPECT_EQ(LabelText(form, "Label64"), "...");
+  auto* repeat = Find<QCheckBox>(form, "CheckBox5");
+  ASSERT_NE(repeat, nullptr);
+  EXPECT_EQ(repeat->text(), "Repeat checked");
+  EXPECT_FALSE(repeat->isChecked());
+  EXPECT_EQ(Find<QPushButton>(form, "Button3")->text(), "Test it");
+  EXPECT_EQ(Find<QPushButton>(form, "Button5")->text(), "Stop it");
+  EXPECT_TRUE(Find<QLabel>(form, "Image2")->isHidden());
+}
+
+// Fake diagnostic tests that pump once and may act on the window meanwhile.
+diag::DiagnosticEnvironment FakeDiagnostic(std::function<void(int)> during_row = {}) {
+  diag::DiagnosticEnvironment env;
+  diag::DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read, &env.l2_write,
+                                                &env.l2_read,  &env.ram_write, &env.ram_read,
+                                                &env.alu_burn, &env.fpu_burn};
+  for (int i = 0; i < 8; ++i)
+    *tests[i] = [i, during_row](platform::Screen& s, const diag::RunState&,
+                                const diag::CacheParameters&) {
+      s.Pump();
+      if (during_row) during_row(i);
+    };
+  return env;
+}
+
+TEST(DiagnosticPageTest, TestItRunsAPassWithTheTimerOn) {
+  TestForm form;
+  form.show();
+  QCoreApplication::processEvents();  // the start-up activation has run
+  std::vector<bool> timer_during;
+  int benchmark_kernels = 0;
+  bench::BenchmarkSetup setup = FakeKernels([&](int) { ++benchmark_kernels; });
+  form.SetBenchmarkSetup(setup);
+  form.SetDiagnosticEnvironment(FakeDiagnostic([&](int row) {
+    timer_during.push_back(form.Timer2->isActive());
+    // RUN and a second "Test it" while the diagnostic runs are ignored.
+    if (row == 0) {
+      QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+      QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+    }
+  }));
+  QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  EXPECT_EQ(timer_during, std::vector<bool>(8, true));
+  EXPECT_FALSE(form.Timer2->isActive());
+  EXPECT_EQ(benchmark_kernels, 0);
+  EXPECT_EQ(form.diagnostic_state().PassCount, 1);
+  for (const char* slot : {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57",
+                           "Panel58", "Panel59"})
+    EXPECT_EQ(LabelText(form, slot), "done: Ok") << slot;
+  EXPECT_EQ(Find<QPushButton>(form, "Button5")->text(), "Stop");
+}
+
+TEST(DiagnosticPageTest, StopItDuringRepeatedPassesEndsTheRun) {
+  TestForm form;
+  form.show();
+  QCoreApplication::processEvents();  // the start-up activation has run
+  Find<QCheckBox>(form, "CheckBox5")->setChecked(true);
+  int turns = 0;
+  form.SetDiagnosticEnvironment(FakeDiagnostic([&](int) {
+    if (++turns == 12) QTest::mouseClick(Find<QPushButton>(form, "Button5"), Qt::LeftButton);
+  }));
+  QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  EXPECT_EQ(turns, 16);  // the second pass still gives every row its turn
+  EXPECT_EQ(form.diagnostic_state().PassCount, 2);
+  EXPECT_TRUE(form.diagnostic_state().StopFlag);
+  EXPECT_EQ(LabelText(form, "Label64"), "Test\"s stoped by user");
+  EXPECT_FALSE(form.Timer2->isActive());
+}
+
+TEST(DiagnosticPageTest, AnErrorShowsTheBoxAndStopsTheElapsedTime) {
+  TestForm form;
+  form.show();
+  QCoreApplication::processEvents();  // the start-up activation has run
+  std::vector<QString> errors;
+  form.SetErrorBox([&](const QString& message) { errors.push_back(message); });
+  diag::DiagnosticEnvironment env = FakeDiagnostic();
+  env.ram_write = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&) {
+    throw std::bad_alloc();
+  };
+  form.SetDiagnosticEnvironment(env);
+  QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  EXPECT_EQ(errors, (std::vector<QString>{"Out of memory."}));
+  EXPECT_FALSE(form.Timer2->isActive());
+  EXPECT_FALSE(form.CommandRunning());
 }
 
 TEST(SplashTest, CreatedHiddenCentredWithItsLabels) {

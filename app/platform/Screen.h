@@ -25,6 +25,9 @@ namespace platform {
   X(Panel42) X(Panel43) X(Panel44) X(Panel45) X(Panel46) X(Panel47) X(Panel48) X(Panel49) \
   X(Label54) X(Label56) X(Label57) X(Label58) X(Label59)                                  \
   X(GroupBox1) X(GroupBox2) X(GroupBox3) X(StatusBar1)                                   \
+  X(Panel52) X(Panel53) X(Panel54) X(Panel55) X(Panel56) X(Panel57) X(Panel58) X(Panel59) \
+  X(CheckBox1) X(CheckBox2) X(CheckBox3) X(CheckBox4) X(CheckBox5) X(CheckBox6)           \
+  X(CheckBox7) X(CheckBox8) X(CheckBox9) X(Label64) X(Button5) X(Image2)                  \
   X(Form2) X(Form2Label3)
 
 enum class Control {

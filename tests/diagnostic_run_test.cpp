@@ -1,0 +1,216 @@
+// The diagnostic run's frame on a recording screen with fake tests: passes,
+// status texts, check boxes read as the pass reaches them, "Stop it",
+// the elapsed count and the timer around errors.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AppError.h"
+#include "DiagnosticRun.h"
+#include "RecordingScreen.h"
+#include "StressTests.h"
+
+using namespace diag;
+using platform::Control;
+
+namespace {
+
+// A screen whose pump can act like the user: it runs the action given for
+// the Nth pump of the run.
+class UserScreen : public testing_support::RecordingScreen {
+ public:
+  void Pump() override {
+    RecordingScreen::Pump();
+    ++pumps;
+    if (const auto it = at_pump.find(pumps); it != at_pump.end()) it->second();
+  }
+  int pumps = 0;
+  std::map<int, std::function<void()>> at_pump;
+};
+
+const Control kBoxes[] = {Control::CheckBox1, Control::CheckBox2, Control::CheckBox3,
+                          Control::CheckBox4, Control::CheckBox6, Control::CheckBox7,
+                          Control::CheckBox8, Control::CheckBox9};
+
+void CheckAll(UserScreen& screen, bool on) {
+  for (const Control box : kBoxes) screen.checked[box] = on;
+}
+
+// Fake tests that log their turn as "test N" and pump once.
+struct FakeRun {
+  DiagnosticEnvironment env;
+  std::vector<std::string> timer;
+
+  explicit FakeRun(UserScreen& screen) {
+    DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read, &env.l2_write,
+                                            &env.l2_read,  &env.ram_write, &env.ram_read,
+                                            &env.alu_burn, &env.fpu_burn};
+    for (int i = 0; i < 8; ++i)
+      *tests[i] = [i, &screen](platform::Screen& s, const RunState&, const CacheParameters&) {
+        screen.log.push_back("test " + std::to_string(i + 1));
+        s.Pump();
+      };
+    env.enable_timer2 = [this](bool on) { timer.push_back(on ? "on" : "off"); };
+  }
+};
+
+std::vector<std::string> OnePassLog(const char* status) {
+  std::vector<std::string> log = {"Image2 hidden", std::string("Label64=") + status, "Pump",
+                                  "Button5=Stop"};
+  const char* slots[] = {"Panel52", "Panel55", "Panel53", "Panel56",
+                         "Panel54", "Panel57", "Panel58", "Panel59"};
+  for (int i = 0; i < 8; ++i) {
+    log.push_back("test " + std::to_string(i + 1));
+    log.push_back("Pump");
+    log.push_back(std::string(slots[i]) + "=done: Ok");
+  }
+  return log;
+}
+
+TEST(DiagnosticRunTest, OnePassWithEveryRow) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  RunState state;
+  FakeRun run(screen);
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(screen.log, OnePassLog("CPU is testing now!"));
+  EXPECT_EQ(state.PassCount, 1);
+  EXPECT_FALSE(state.StopFlag);
+  EXPECT_EQ(run.timer, (std::vector<std::string>{"on", "off"}));
+}
+
+TEST(DiagnosticRunTest, RepeatCheckedRunsPassesUntilStopped) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  screen.checked[Control::CheckBox5] = true;
+  RunState state;
+  FakeRun run(screen);
+  // Each pass pumps 9 times; "Stop it" comes inside the third pass's first test.
+  screen.at_pump[20] = [&] { Button5Click(screen, state); };
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(state.PassCount, 3);
+  std::vector<std::string> statuses;
+  for (const auto& e : screen.log)
+    if (e.rfind("Label64=", 0) == 0) statuses.push_back(e);
+  // The pass's first text is overwritten before any pump when passes went before.
+  EXPECT_EQ(statuses, (std::vector<std::string>{
+                          "Label64=CPU is testing now!", "Label64=CPU is testing now!",
+                          "Label64=1 times test passed", "Label64=CPU is testing now!",
+                          "Label64=2 times test passed", "Label64=Test\"s stoped by user"}));
+  // The rest of the stopped pass still gives every checked row its turn.
+  int turns = 0;
+  for (const auto& e : screen.log) turns += e.rfind("test ", 0) == 0;
+  EXPECT_EQ(turns, 24);
+}
+
+TEST(DiagnosticRunTest, UncheckingRepeatEndsTheRunAfterThePass) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  screen.checked[Control::CheckBox5] = true;
+  RunState state;
+  FakeRun run(screen);
+  screen.at_pump[12] = [&] { screen.checked[Control::CheckBox5] = false; };
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(state.PassCount, 2);
+  EXPECT_FALSE(state.StopFlag);
+}
+
+TEST(DiagnosticRunTest, BoxesAreReadWhenThePassReachesTheirRow) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  screen.checked[Control::CheckBox3] = false;  // row 3 off from the start
+  RunState state;
+  FakeRun run(screen);
+  // During row 1's test the user unchecks row 6 and checks row 3 again: row 3
+  // comes later in this pass, so it runs; row 6 is skipped.
+  screen.at_pump[2] = [&] {
+    screen.checked[Control::CheckBox7] = false;
+    screen.checked[Control::CheckBox3] = true;
+  };
+  screen.texts[Control::Panel57] = "from before";
+  Button3Click(screen, state, {}, run.env);
+  std::vector<std::string> turns;
+  for (const auto& e : screen.log)
+    if (e.rfind("test ", 0) == 0) turns.push_back(e);
+  EXPECT_EQ(turns, (std::vector<std::string>{"test 1", "test 2", "test 3", "test 4", "test 5",
+                                             "test 7", "test 8"}));
+  EXPECT_EQ(screen.Text(Control::Panel57), "from before");
+}
+
+TEST(DiagnosticRunTest, NoRowCheckedRunsAnEmptyPass) {
+  UserScreen screen;
+  CheckAll(screen, false);
+  RunState state;
+  FakeRun run(screen);
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"Image2 hidden", "Label64=CPU is testing now!",
+                                                  "Pump", "Button5=Stop"}));
+  EXPECT_EQ(state.PassCount, 1);
+
+  // With "Repeat checked", empty passes follow each other until "Stop it".
+  UserScreen repeat;
+  CheckAll(repeat, false);
+  repeat.checked[Control::CheckBox5] = true;
+  RunState repeat_state;
+  FakeRun repeat_run(repeat);
+  repeat.at_pump[5] = [&] { Button5Click(repeat, repeat_state); };
+  Button3Click(repeat, repeat_state, {}, repeat_run.env);
+  EXPECT_EQ(repeat_state.PassCount, 5);
+}
+
+TEST(DiagnosticRunTest, StopItOnlyActsOnALoweredFlag) {
+  UserScreen screen;
+  RunState state;  // raised from start-up
+  Button5Click(screen, state);
+  EXPECT_TRUE(screen.log.empty());
+
+  // After a run that ended on its own the flag is lowered: "Stop it" then
+  // says so although nothing runs, once.
+  CheckAll(screen, false);
+  FakeRun run(screen);
+  Button3Click(screen, state, {}, run.env);
+  screen.log.clear();
+  Button5Click(screen, state);
+  Button5Click(screen, state);
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"Label64=Test\"s stoped by user", "Pump"}));
+  EXPECT_TRUE(state.StopFlag);
+}
+
+TEST(DiagnosticRunTest, ElapsedSecondsRestartWithEachRun) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  RunState state;
+  FakeRun run(screen);
+  screen.at_pump[3] = [&] { Timer2Timer(screen, state); };
+  screen.at_pump[5] = [&] { Timer2Timer(screen, state); };
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(state.ElapsedSeconds, 2);
+  EXPECT_NE(std::find(screen.log.begin(), screen.log.end(), "Label64=Time elapsed: 2 sec."),
+            screen.log.end());
+
+  screen.log.clear();
+  screen.pumps = 0;
+  screen.at_pump = {{3, [&] { Timer2Timer(screen, state); }}};
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(state.ElapsedSeconds, 1);
+  EXPECT_NE(std::find(screen.log.begin(), screen.log.end(), "Label64=Time elapsed: 1 sec."),
+            screen.log.end());
+}
+
+TEST(DiagnosticRunTest, AnErrorEndsTheRunAndTheElapsedCount) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  RunState state;
+  FakeRun run(screen);
+  run.env.l2_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
+    throw platform::AppError("Range check error");
+  };
+  EXPECT_THROW(Button3Click(screen, state, {}, run.env), platform::AppError);
+  EXPECT_EQ(run.timer, (std::vector<std::string>{"on", "off"}));
+  EXPECT_EQ(screen.Text(Control::Panel53), "done: Ok");
+  EXPECT_EQ(screen.texts.count(Control::Panel56), 0u);  // the failing row gets no "done: Ok"
+  EXPECT_EQ(state.PassCount, 0);
+}
+
+}  // namespace
