@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
+#include "FpuTiming.h"
 #include "Sink.h"
 #include "X87.h"
 
@@ -31,14 +32,7 @@ long double DigitEWork(std::int32_t rounds) {
 }
 
 std::int32_t DigitE() {
-  platform::ClearFpuExceptions();
-  const std::uint32_t start = platform::TickClock();
-  long double e = DigitEWork(500000);
-  MemoryReadSeries(20);
-  const std::uint32_t stop = platform::TickClock();
-  platform::DoNotOptimize(e);
-  platform::RaiseFpuErrors();
-  return platform::ElapsedMs(start, stop);
+  return TimeFpuKernel([] { return DigitEWork(500000); });
 }
 
 }  // namespace bench

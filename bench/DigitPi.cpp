@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
+#include "FpuTiming.h"
 #include "Sink.h"
 
 namespace bench {
@@ -28,14 +29,7 @@ double DigitPiWork(std::int32_t terms) {
 }
 
 std::int32_t DigitPi() {
-  platform::ClearFpuExceptions();
-  const std::uint32_t start = platform::TickClock();
-  double sum = DigitPiWork(21900000);
-  MemoryReadSeries(20);
-  const std::uint32_t stop = platform::TickClock();
-  platform::DoNotOptimize(sum);
-  platform::RaiseFpuErrors();
-  return platform::ElapsedMs(start, stop);
+  return TimeFpuKernel([] { return DigitPiWork(21900000); });
 }
 
 }  // namespace bench

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
+#include "FpuTiming.h"
 #include "Sink.h"
 #include "X87.h"
 
@@ -47,14 +48,7 @@ long double FpuFactorialWork(std::int32_t rounds) {
 }
 
 std::int32_t FpuFactorial() {
-  platform::ClearFpuExceptions();
-  const std::uint32_t start = platform::TickClock();
-  long double product = FpuFactorialWork(11000000);
-  MemoryReadSeries(20);
-  const std::uint32_t stop = platform::TickClock();
-  platform::DoNotOptimize(product);
-  platform::RaiseFpuErrors();
-  return platform::ElapsedMs(start, stop);
+  return TimeFpuKernel([] { return FpuFactorialWork(11000000); });
 }
 
 }  // namespace bench

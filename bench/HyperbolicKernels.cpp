@@ -13,6 +13,7 @@
 #include "Clock.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
+#include "FpuTiming.h"
 #include "Sink.h"
 #include "X87.h"
 
@@ -92,25 +93,11 @@ std::int64_t HyperbolicTangentWork(std::int32_t ni, std::int32_t nj, std::int32_
 }
 
 std::int32_t HyperbolicCosecant() {
-  platform::ClearFpuExceptions();
-  const std::uint32_t start = platform::TickClock();
-  std::int64_t steps = HyperbolicCosecantWork(9, 200, 200);
-  MemoryReadSeries(20);
-  const std::uint32_t stop = platform::TickClock();
-  platform::DoNotOptimize(steps);
-  platform::RaiseFpuErrors();
-  return platform::ElapsedMs(start, stop);
+  return TimeFpuKernel([] { return HyperbolicCosecantWork(9, 200, 200); });
 }
 
 std::int32_t HyperbolicTangent() {
-  platform::ClearFpuExceptions();
-  const std::uint32_t start = platform::TickClock();
-  std::int64_t steps = HyperbolicTangentWork(120, 200, 250);
-  MemoryReadSeries(20);
-  const std::uint32_t stop = platform::TickClock();
-  platform::DoNotOptimize(steps);
-  platform::RaiseFpuErrors();
-  return platform::ElapsedMs(start, stop);
+  return TimeFpuKernel([] { return HyperbolicTangentWork(120, 200, 250); });
 }
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
+#include "FpuTiming.h"
 #include "Sink.h"
 
 namespace bench {
@@ -55,14 +56,7 @@ std::int64_t MandelbrotWork(std::int32_t columns, std::int32_t rows) {
 }
 
 std::int32_t MandelbrotFractal() {
-  platform::ClearFpuExceptions();
-  const std::uint32_t start = platform::TickClock();
-  std::int64_t steps = MandelbrotWork(kColumns, kRows);
-  MemoryReadSeries(20);
-  const std::uint32_t stop = platform::TickClock();
-  platform::DoNotOptimize(steps);
-  platform::RaiseFpuErrors();
-  return platform::ElapsedMs(start, stop);
+  return TimeFpuKernel([] { return MandelbrotWork(kColumns, kRows); });
 }
 
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
+#include "FpuTiming.h"
 #include "Sink.h"
 #include "X87.h"
 
@@ -81,18 +82,11 @@ MorphOutcome PicturesMorphingWork(std::int32_t n) {
 }
 
 std::int32_t PicturesMorphing() {
-  platform::ClearFpuExceptions();
   const SquareTable a = MakeSquareTable(kPictureSize, 2);
   const SquareTable b = MakeSquareTable(kPictureSize, 3);
   SquareTable c = MakeSquareTable(kPictureSize, 0);
   platform::ClobberMemory();  // the pictures are opaque to the timed frames
-  const std::uint32_t start = platform::TickClock();
-  FrameRun run = MorphFrames(a, b, c, kPictureSize);
-  MemoryReadSeries(60);
-  const std::uint32_t stop = platform::TickClock();
-  platform::DoNotOptimize(run.frames);
-  platform::RaiseFpuErrors();
-  return platform::ElapsedMs(start, stop);
+  return TimeFpuKernel([&] { return MorphFrames(a, b, c, kPictureSize).frames; }, 60);
 }
 
 }  // namespace bench

@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
+#include "FpuTiming.h"
 #include "Sink.h"
 
 namespace bench {
@@ -37,14 +38,15 @@ std::int32_t PrimeWork(std::int32_t limit, std::int32_t table_size) {
 }
 
 std::int32_t Prime() {
-  platform::ClearFpuExceptions();
   platform::CheckedArray<std::int32_t> p(kPrimeLimit);
   // P[2500000] lies past the table, but 2500000 is even and never stored.
-  const std::uint32_t start = platform::TickClock();
-  FillPrimes(p, kPrimeLimit);
-  const std::uint32_t stop = platform::TickClock();
-  platform::RaiseFpuErrors();
-  return platform::ElapsedMs(start, stop);
+  // No memory series after this one.
+  return TimeFpuKernel(
+      [&] {
+        FillPrimes(p, kPrimeLimit);
+        return p.data();
+      },
+      0);
 }
 
 }  // namespace bench
