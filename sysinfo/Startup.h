@@ -29,8 +29,9 @@ struct StartupEnvironment {
   std::function<void(platform::Screen&)> feature_probe;  // default: the real probes
   std::function<CacheDescription()> cache_description = ReadCacheDescription;
   std::function<void(std::string&)> measure_clock;  // default: MeasureClock
-  std::function<std::optional<platform::ProcessorKey>()> processor_key =
-      platform::ReadProcessorKey;
+  std::function<std::optional<platform::ProcessorKey>()> processor_key = [] {
+    return platform::ReadProcessorKey();
+  };
 
   StartupEnvironment();
 };

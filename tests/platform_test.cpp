@@ -120,6 +120,7 @@ TEST(ProcessorKeyTest, ReadsTheFirstProcessorsRecord) {
 
   EXPECT_FALSE(ParseProcessorKey("").has_value());
   EXPECT_TRUE(ReadProcessorKey().has_value());
+  EXPECT_FALSE(ReadProcessorKey("/nonexistent/cpuinfo").has_value());  // unreadable record
 }
 
 TEST(CommittedBlockTest, ZeroFilledPageAlignedAndMovable) {

@@ -48,8 +48,8 @@ std::optional<ProcessorKey> ParseProcessorKey(std::string_view cpuinfo) {
   return k;
 }
 
-std::optional<ProcessorKey> ReadProcessorKey() {
-  std::ifstream in("/proc/cpuinfo");
+std::optional<ProcessorKey> ReadProcessorKey(const char* path) {
+  std::ifstream in(path);
   if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();

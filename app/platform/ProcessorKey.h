@@ -16,7 +16,7 @@ struct ProcessorKey {
 
 // Nothing when the record cannot be read. A field the record lacks reads as
 // empty text (the identifier needs all three of its numbers).
-std::optional<ProcessorKey> ReadProcessorKey();
+std::optional<ProcessorKey> ReadProcessorKey(const char* path = "/proc/cpuinfo");
 std::optional<ProcessorKey> ParseProcessorKey(std::string_view cpuinfo);
 
 }  // namespace platform
