@@ -32,8 +32,8 @@ template <typename Power>
 // One call of the test. `second` makes the second value; a template, so the
 // real test calls PowerInt64 directly in its hot loop.
 template <typename Second>
-void RunAluFerma(platform::Screen& screen, const RunState& state, const AluBurnSize& size,
-                 Second second) {
+std::int32_t RunAluFerma(platform::Screen& screen, const RunState& state, const AluBurnSize& size,
+                         Second second) {
   const auto power = [](std::int64_t exponent, std::int64_t base) {
     return bench::PowerInt64(exponent, base);
   };
@@ -65,18 +65,18 @@ void RunAluFerma(platform::Screen& screen, const RunState& state, const AluBurnS
     }
     s = platform::CheckedAdd(s, 1);
   } while (s < size.steps && !state.StopFlag);
+  return errors;
 }
 
 }  // namespace
 
-void AluFermaTest(platform::Screen& screen, const RunState& state, AluBurnSize size,
-                  SecondPower second) {
+std::int64_t AluFermaTest(platform::Screen& screen, const RunState& state, AluBurnSize size,
+                          SecondPower second) {
   if (second == nullptr)
-    RunAluFerma(screen, state, size, [](std::int64_t exponent, std::int64_t base) {
+    return RunAluFerma(screen, state, size, [](std::int64_t exponent, std::int64_t base) {
       return bench::PowerInt64(exponent, base);
     });
-  else
-    RunAluFerma(screen, state, size, second);
+  return RunAluFerma(screen, state, size, second);
 }
 
 }  // namespace diag

@@ -77,10 +77,10 @@ void CacheWriteTest(platform::Screen& screen, const RunState& state, std::int32_
 }
 
 // One error count over the whole call; the status line shows it at the start
-// of each step once it is above 0.
-void CacheReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                   std::int32_t repetitions, Control slot, std::int64_t pattern,
-                   const BlockTamper& tamper) {
+// of each step once it is above 0, and the call returns it.
+std::int32_t CacheReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
+                           std::int32_t repetitions, Control slot, std::int64_t pattern,
+                           const BlockTamper& tamper) {
   Block block = CacheBlock(size);
   std::int32_t errors = 0;
   WriteGroups(block, pattern, state.StopFlag);
@@ -92,6 +92,7 @@ void CacheReadTest(platform::Screen& screen, const RunState& state, std::int32_t
     for (std::int32_t r = 0; r < repetitions; ++r)
       CountWrongGroups(block, pattern, state.StopFlag, errors);
   }
+  return errors;
 }
 
 std::int32_t L1Repetitions(std::int32_t speed) {
@@ -105,9 +106,9 @@ void L1WriteTest(platform::Screen& screen, const RunState& state, std::int32_t s
   CacheWriteTest(screen, state, size, L1Repetitions(speed), Control::Panel52, WriteForm::kL1);
 }
 
-void L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                std::int32_t speed, const BlockTamper& tamper) {
-  CacheReadTest(screen, state, size, L1Repetitions(speed), Control::Panel55, 1, tamper);
+std::int64_t L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
+                        std::int32_t speed, const BlockTamper& tamper) {
+  return CacheReadTest(screen, state, size, L1Repetitions(speed), Control::Panel55, 1, tamper);
 }
 
 void L2WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
@@ -115,9 +116,9 @@ void L2WriteTest(platform::Screen& screen, const RunState& state, std::int32_t s
   CacheWriteTest(screen, state, size, speed, Control::Panel53, WriteForm::kL2);
 }
 
-void L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                std::int32_t speed, const BlockTamper& tamper) {
-  CacheReadTest(screen, state, size, speed, Control::Panel56, 0, tamper);
+std::int64_t L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
+                        std::int32_t speed, const BlockTamper& tamper) {
+  return CacheReadTest(screen, state, size, speed, Control::Panel56, 0, tamper);
 }
 
 }  // namespace diag

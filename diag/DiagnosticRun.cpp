@@ -1,5 +1,6 @@
 #include "DiagnosticRun.h"
 
+#include <iterator>
 #include <string>
 
 #include "Checked.h"
@@ -13,27 +14,30 @@ using platform::Control;
 DiagnosticEnvironment::DiagnosticEnvironment()
     : l1_write([](platform::Screen& s, const RunState& r, const CacheParameters& c) {
         L1WriteTest(s, r, c.L1CacheSize, c.L1CacheSpeed);
+        return std::int64_t{0};
       }),
       l1_read([](platform::Screen& s, const RunState& r, const CacheParameters& c) {
-        L1ReadTest(s, r, c.L1CacheSize, c.L1CacheSpeed);
+        return L1ReadTest(s, r, c.L1CacheSize, c.L1CacheSpeed);
       }),
       l2_write([](platform::Screen& s, const RunState& r, const CacheParameters& c) {
         L2WriteTest(s, r, c.L2CacheSize, c.L2CacheSpeed);
+        return std::int64_t{0};
       }),
       l2_read([](platform::Screen& s, const RunState& r, const CacheParameters& c) {
-        L2ReadTest(s, r, c.L2CacheSize, c.L2CacheSpeed);
+        return L2ReadTest(s, r, c.L2CacheSize, c.L2CacheSpeed);
       }),
       ram_write([](platform::Screen& s, const RunState& r, const CacheParameters&) {
         RamWriteTest(s, r);
+        return std::int64_t{0};
       }),
       ram_read([](platform::Screen& s, const RunState& r, const CacheParameters&) {
-        RamReadTest(s, r);
+        return RamReadTest(s, r);
       }),
       alu_burn([](platform::Screen& s, const RunState& r, const CacheParameters&) {
-        AluFermaTest(s, r);
+        return AluFermaTest(s, r);
       }),
       fpu_burn([](platform::Screen& s, const RunState& r, const CacheParameters&) {
-        FpuBurnTest(s, r, platform::ProcessorCount());
+        return FpuBurnTest(s, r, platform::ProcessorCount());
       }) {}
 
 namespace {
@@ -50,23 +54,14 @@ class ElapsedTimer {
   const DiagnosticEnvironment& env_;
 };
 
-struct DiagnosticRow {
-  Control check_box;
-  Control slot;
-  DiagnosticEnvironment::Test DiagnosticEnvironment::*test;
+// Each row's test, in the order of kRowControls.
+constexpr DiagnosticEnvironment::Test DiagnosticEnvironment::*kRowTests[] = {
+    &DiagnosticEnvironment::l1_write,  &DiagnosticEnvironment::l1_read,
+    &DiagnosticEnvironment::l2_write,  &DiagnosticEnvironment::l2_read,
+    &DiagnosticEnvironment::ram_write, &DiagnosticEnvironment::ram_read,
+    &DiagnosticEnvironment::alu_burn,  &DiagnosticEnvironment::fpu_burn,
 };
-
-// The rows in the order a pass visits them.
-constexpr DiagnosticRow kRows[] = {
-    {Control::CheckBox2, Control::Panel52, &DiagnosticEnvironment::l1_write},
-    {Control::CheckBox1, Control::Panel55, &DiagnosticEnvironment::l1_read},
-    {Control::CheckBox3, Control::Panel53, &DiagnosticEnvironment::l2_write},
-    {Control::CheckBox6, Control::Panel56, &DiagnosticEnvironment::l2_read},
-    {Control::CheckBox4, Control::Panel54, &DiagnosticEnvironment::ram_write},
-    {Control::CheckBox7, Control::Panel57, &DiagnosticEnvironment::ram_read},
-    {Control::CheckBox8, Control::Panel58, &DiagnosticEnvironment::alu_burn},
-    {Control::CheckBox9, Control::Panel59, &DiagnosticEnvironment::fpu_burn},
-};
+static_assert(std::size(kRowTests) == kRowControls.size());
 
 void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& caches,
              const DiagnosticEnvironment& env) {
@@ -76,11 +71,12 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
     screen.SetText(Control::Label64, std::to_string(state.PassCount) + " times test passed");
   screen.Pump();
   screen.SetText(Control::Button5, "Stop");
-  for (const DiagnosticRow& row : kRows) {
+  for (std::size_t i = 0; i < kRowControls.size(); ++i) {
     // The box is read when the pass reaches the row.
-    if (!screen.IsChecked(row.check_box)) continue;
-    (env.*row.test)(screen, state, caches);
-    screen.SetText(row.slot, "done: Ok");
+    if (!screen.IsChecked(kRowControls[i].check_box)) continue;
+    const std::int64_t found = (env.*kRowTests[i])(screen, state, caches);
+    state.ErrorsFound[i] = platform::CheckedAdd(state.ErrorsFound[i], found);
+    screen.SetText(kRowControls[i].slot, "done: Ok");
   }
   state.PassCount = platform::CheckedAdd(state.PassCount, 1);
 }
@@ -92,6 +88,7 @@ void Button3Click(platform::Screen& screen, RunState& state, const CacheParamete
   state.ElapsedSeconds = 0;
   state.PassCount = 0;
   state.StopFlag = false;
+  state.ErrorsFound = {};
   ElapsedTimer timer(env);
   do {
     RunPass(screen, state, caches, env);

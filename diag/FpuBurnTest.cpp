@@ -111,8 +111,8 @@ class StepWorkers {
 };
 
 template <typename Second>
-void RunFpuBurn(platform::Screen& screen, const RunState& state, std::uint8_t threads,
-                const FpuBurnSize& size, Second second) {
+std::int32_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::uint8_t threads,
+                        const FpuBurnSize& size, Second second) {
   const int workers = std::clamp(static_cast<int>(threads), 1, kMaxWorkers);
   const std::int32_t workload = size.workload == 0 ? kRealWorkload : size.workload;
   std::int32_t s = 0;
@@ -131,6 +131,7 @@ void RunFpuBurn(platform::Screen& screen, const RunState& state, std::uint8_t th
     }
     s = platform::CheckedAdd(s, 1);
   } while (s < size.steps && !state.StopFlag);
+  return errors;
 }
 
 }  // namespace
@@ -142,12 +143,11 @@ long double FpuBurnValue(std::int32_t argument) {
   return bench::NewtonSqrt(x) + c + platform::X87Exp(c);
 }
 
-void FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
-                 FpuBurnSize size, SecondFpuWork second) {
+std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
+                         FpuBurnSize size, SecondFpuWork second) {
   if (second == nullptr)
-    RunFpuBurn(screen, state, threads, size, [](std::int32_t a) { return FpuBurnValue(a); });
-  else
-    RunFpuBurn(screen, state, threads, size, second);
+    return RunFpuBurn(screen, state, threads, size, [](std::int32_t a) { return FpuBurnValue(a); });
+  return RunFpuBurn(screen, state, threads, size, second);
 }
 
 }  // namespace diag

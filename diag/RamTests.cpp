@@ -35,8 +35,10 @@ void RamWriteStep(std::int32_t elements) {
 }
 
 // Its own error count from 0; the status line shows the bare count after
-// each wrong element, so the next pump shows the step's last count.
-void RamReadStep(platform::Screen& screen, std::int32_t elements, const BlockTamper& tamper) {
+// each wrong element, so the next pump shows the step's last count. Returns
+// the step's count.
+std::int32_t RamReadStep(platform::Screen& screen, std::int32_t elements,
+                         const BlockTamper& tamper) {
   Block block = RamBlock(elements);
   std::int32_t errors = 0;
   FillWithOnes(block);
@@ -51,6 +53,7 @@ void RamReadStep(platform::Screen& screen, std::int32_t elements, const BlockTam
       }
     }
   }
+  return errors;
 }
 
 // The slot counts 0 to steps - 1 behind "done "; the step announced with 0
@@ -73,10 +76,13 @@ void RamWriteTest(platform::Screen& screen, const RunState& state, RamTestSize s
   RamDriver(screen, state, size.steps, Control::Panel54, [&] { RamWriteStep(size.elements); });
 }
 
-void RamReadTest(platform::Screen& screen, const RunState& state, RamTestSize size,
-                 const BlockTamper& tamper) {
-  RamDriver(screen, state, size.steps, Control::Panel57,
-            [&] { RamReadStep(screen, size.elements, tamper); });
+std::int64_t RamReadTest(platform::Screen& screen, const RunState& state, RamTestSize size,
+                         const BlockTamper& tamper) {
+  std::int64_t errors = 0;
+  RamDriver(screen, state, size.steps, Control::Panel57, [&] {
+    errors = platform::CheckedAdd<std::int64_t>(errors, RamReadStep(screen, size.elements, tamper));
+  });
+  return errors;
 }
 
 }  // namespace diag

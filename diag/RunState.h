@@ -1,17 +1,27 @@
 #pragma once
 // The diagnostic's run state, touched only on the window thread: the stop
-// flag every test polls, the elapsed seconds and the passes completed; and
-// the cache parameters the start-up probing found.
+// flag every test polls, the elapsed seconds, the passes completed and the
+// wrong values each row found; and the cache parameters the start-up probing
+// found.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace diag {
+
+// The page's rows: L1 write and read, L2 write and read, RAM write and read,
+// the ALU and the FPU burn.
+inline constexpr std::size_t kRowCount = 8;
 
 struct RunState {
   // Raised: no test may go on. Raised from start-up until the first run.
   bool StopFlag = true;
   std::int64_t ElapsedSeconds = 0;
   std::int32_t PassCount = 0;
+  // Per row, in the order a pass visits them: the wrong values its test
+  // returned, added up over the passes of the run.
+  std::array<std::int64_t, kRowCount> ErrorsFound{};
 };
 
 struct CacheParameters {

@@ -1,6 +1,7 @@
 #pragma once
 // The diagnostic's stress tests. Each writes its progress into its row's
-// slot, reports errors on the status line Label64, pumps at fixed points and
+// slot, reports errors on the status line Label64 (and the read and burn
+// tests return how many wrong values they found), pumps at fixed points and
 // polls the stop flag at fixed points; once it sees the flag raised it
 // finishes quickly without the rest of its work. Sizes and counts are
 // parameters so tests can run the same code small; the defaults are the real
@@ -27,12 +28,12 @@ using BlockTamper = std::function<void(int step, platform::CheckedArray<std::int
 // read; the test only shows its 100 progress texts.
 void L1WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
                  std::int32_t speed);
-void L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                std::int32_t speed, const BlockTamper& tamper = {});
+std::int64_t L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
+                        std::int32_t speed, const BlockTamper& tamper = {});
 void L2WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
                  std::int32_t speed);
-void L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                std::int32_t speed, const BlockTamper& tamper = {});
+std::int64_t L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
+                        std::int32_t speed, const BlockTamper& tamper = {});
 
 // ---- RAM tests ---------------------------------------------------------------------
 struct RamTestSize {
@@ -40,8 +41,9 @@ struct RamTestSize {
   std::int32_t steps = 100;
 };
 void RamWriteTest(platform::Screen& screen, const RunState& state, RamTestSize size = {});
-void RamReadTest(platform::Screen& screen, const RunState& state, RamTestSize size = {},
-                 const BlockTamper& tamper = {});
+// Returns the wrong elements of all its steps together.
+std::int64_t RamReadTest(platform::Screen& screen, const RunState& state, RamTestSize size = {},
+                         const BlockTamper& tamper = {});
 
 // ---- burn tests --------------------------------------------------------------------
 struct AluBurnSize {
@@ -51,8 +53,9 @@ struct AluBurnSize {
 };
 // The second of the two compared computations; tests pass one that differs.
 using SecondPower = std::int64_t (*)(std::int64_t exponent, std::int64_t base);
-void AluFermaTest(platform::Screen& screen, const RunState& state, AluBurnSize size = {},
-                  SecondPower second = nullptr);
+// Returns the disagreements found.
+std::int64_t AluFermaTest(platform::Screen& screen, const RunState& state, AluBurnSize size = {},
+                          SecondPower second = nullptr);
 
 struct FpuBurnSize {
   std::int32_t steps = 100;
@@ -65,8 +68,8 @@ using SecondFpuWork = long double (*)(std::int32_t argument);
 long double FpuBurnValue(std::int32_t argument);
 // min(threads, 4) workers (at least one) per step compute a fixed extended
 // workload twice and compare bit for bit; disagreements add up on the status
-// line.
-void FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
-                 FpuBurnSize size = {}, SecondFpuWork second = nullptr);
+// line; their total is returned.
+std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
+                         FpuBurnSize size = {}, SecondFpuWork second = nullptr);
 
 }  // namespace diag

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
 #include <vector>
 
 #include "AppError.h"
@@ -43,13 +45,14 @@ struct FakeRun {
   std::vector<std::string> timer;
 
   explicit FakeRun(UserScreen& screen) {
-    DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read, &env.l2_write,
+    DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read,   &env.l2_write,
                                             &env.l2_read,  &env.ram_write, &env.ram_read,
                                             &env.alu_burn, &env.fpu_burn};
     for (int i = 0; i < 8; ++i)
       *tests[i] = [i, &screen](platform::Screen& s, const RunState&, const CacheParameters&) {
         screen.log.push_back("test " + std::to_string(i + 1));
         s.Pump();
+        return std::int64_t{0};
       };
     env.enable_timer2 = [this](bool on) { timer.push_back(on ? "on" : "off"); };
   }
@@ -198,12 +201,45 @@ TEST(DiagnosticRunTest, ElapsedSecondsRestartWithEachRun) {
             screen.log.end());
 }
 
+TEST(DiagnosticRunTest, WrongValuesAddUpPerRowOverThePassesOfOneRun) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  screen.checked[Control::CheckBox7] = false;  // row 6 does not run
+  screen.checked[Control::CheckBox5] = true;
+  RunState state;
+  state.ErrorsFound = {9, 9, 9, 9, 9, 9, 9, 9};  // left from an earlier run
+  FakeRun run(screen);
+  // Row i (0-based) finds i + 1 wrong values in each pass; row 6's test would
+  // find some too, but its box is off.
+  DiagnosticEnvironment::Test* tests[] = {&run.env.l1_write, &run.env.l1_read,   &run.env.l2_write,
+                                          &run.env.l2_read,  &run.env.ram_write, &run.env.ram_read,
+                                          &run.env.alu_burn, &run.env.fpu_burn};
+  for (int i = 0; i < 8; ++i)
+    *tests[i] = [i](platform::Screen&, const RunState&, const CacheParameters&) {
+      return std::int64_t{i + 1};
+    };
+  // The fakes do not pump: pump N is pass N's own. Unchecked in pass 2.
+  screen.at_pump[2] = [&] { screen.checked[Control::CheckBox5] = false; };
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(state.PassCount, 2);
+  EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{2, 4, 6, 8, 10, 0, 14, 16}));
+
+  // The sums are checked like every count of the run: the second pass's
+  // addition would overflow.
+  run.env.l1_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
+    return std::numeric_limits<std::int64_t>::max();
+  };
+  screen.checked[Control::CheckBox5] = true;
+  EXPECT_THROW(Button3Click(screen, state, {}, run.env), platform::AppError);
+  EXPECT_EQ(state.ErrorsFound[1], std::numeric_limits<std::int64_t>::max());
+}
+
 TEST(DiagnosticRunTest, AnErrorEndsTheRunAndTheElapsedCount) {
   UserScreen screen;
   CheckAll(screen, true);
   RunState state;
   FakeRun run(screen);
-  run.env.l2_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
+  run.env.l2_read = [](platform::Screen&, const RunState&, const CacheParameters&) -> std::int64_t {
     throw platform::AppError("Range check error");
   };
   EXPECT_THROW(Button3Click(screen, state, {}, run.env), platform::AppError);

@@ -60,8 +60,9 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 // ---- cache tests -------------------------------------------------------------------
 
-using CacheRun = void (*)(platform::Screen&, const RunState&, std::int32_t size, std::int32_t speed,
-                          const BlockTamper&);
+// Returns what the test returns: the wrong values found (none for a write test).
+using CacheRun = std::int64_t (*)(platform::Screen&, const RunState&, std::int32_t size,
+                                  std::int32_t speed, const BlockTamper&);
 
 struct CacheCase {
   const char* name;
@@ -76,22 +77,28 @@ struct CacheCase {
 const CacheCase kWriteTests[] = {
     {"L1WriteTest",
      [](platform::Screen& s, const RunState& st, std::int32_t size, std::int32_t speed,
-        const BlockTamper&) { L1WriteTest(s, st, size, speed); },
+        const BlockTamper&) {
+       L1WriteTest(s, st, size, speed);
+       return std::int64_t{0};
+     },
      "Panel52", "writing: ", true, 2, 0},
     {"L2WriteTest",
      [](platform::Screen& s, const RunState& st, std::int32_t size, std::int32_t speed,
-        const BlockTamper&) { L2WriteTest(s, st, size, speed); },
+        const BlockTamper&) {
+       L2WriteTest(s, st, size, speed);
+       return std::int64_t{0};
+     },
      "Panel53", "writing: ", false, 1, 0},
 };
 
 const CacheCase kReadTests[] = {
     {"L1ReadTest",
      [](platform::Screen& s, const RunState& st, std::int32_t size, std::int32_t speed,
-        const BlockTamper& t) { L1ReadTest(s, st, size, speed, t); },
+        const BlockTamper& t) { return L1ReadTest(s, st, size, speed, t); },
      "Panel55", "reading: ", false, 2, 1},
     {"L2ReadTest",
      [](platform::Screen& s, const RunState& st, std::int32_t size, std::int32_t speed,
-        const BlockTamper& t) { L2ReadTest(s, st, size, speed, t); },
+        const BlockTamper& t) { return L2ReadTest(s, st, size, speed, t); },
      "Panel56", "reading: ", false, 1, 0},
 };
 
@@ -132,15 +139,19 @@ TEST(CacheTests, ReadTestsCountWrongElementsFromTheStepTheyAppearIn) {
   for (const CacheCase& c : kReadTests) {
     const int repetitions = 2 * c.repetitions_per_speed;  // speed 2
     RecordingScreen screen;
-    c.run(screen, Running(), 64, 2, [](int step, CheckedArray<std::int64_t>& block) {
-      if (step != 5) return;
-      block[0] ^= std::int64_t{1};
-      block[5] ^= std::int64_t{1} << 32;
-      block[7] ^= std::int64_t{1} << 63;
-    });
+    const std::int64_t found =
+        c.run(screen, Running(), 64, 2, [](int step, CheckedArray<std::int64_t>& block) {
+          if (step != 5) return;
+          block[0] ^= std::int64_t{1};
+          block[5] ^= std::int64_t{1} << 32;
+          block[7] ^= std::int64_t{1} << 63;
+        });
     EXPECT_EQ(screen.log,
               CacheLog(c, [&](int p) { return p <= 5 ? 0 : 3 * repetitions * (p - 5); }))
         << c.name;
+    // The returned count includes the last step's reads, which no status
+    // text shows.
+    EXPECT_EQ(found, 3 * repetitions * 96) << c.name;
   }
 }
 
@@ -152,9 +163,11 @@ TEST(CacheTests, StopDuringReadTestLeavesOneGroupPerRepetition) {
     const int r = 2 * c.repetitions_per_speed;
     RunState state = Running();
     StoppingScreen screen(state, 3);  // the pump of step 3
-    c.run(screen, state, 64, 2, [](int, CheckedArray<std::int64_t>& block) {
-      for (std::int64_t j = 0; j < 8; ++j) block[j] = 2;
-    });
+    const std::int64_t found =
+        c.run(screen, state, 64, 2, [](int, CheckedArray<std::int64_t>& block) {
+          for (std::int64_t j = 0; j < 8; ++j) block[j] = 2;
+        });
+    EXPECT_EQ(found, 16 * r + 4 * r * 98) << c.name;
     EXPECT_EQ(
         screen.log,
         CacheLog(c, [&](int p) { return p <= 3 ? 8 * r * (p - 1) : 16 * r + 4 * r * (p - 3); }))
@@ -253,17 +266,18 @@ TEST(RamTests, ReadStepShowsItsOwnCountOfWrongElements) {
   // the block), call 2 one, call 3 none. The count starts from 0 in each step.
   int call = 0;
   RecordingScreen screen;
-  RamReadTest(screen, Running(), kSmallRam, [&](int step, CheckedArray<std::int64_t>& block) {
-    EXPECT_EQ(step, 0);
-    ++call;
-    if (call == 1) {
-      block[0] = 0;
-      block[15] ^= std::int64_t{1} << 32;
-      block[31] ^= std::int64_t{1} << 63;
-    } else if (call == 2) {
-      block[16] = 3;
-    }
-  });
+  const std::int64_t found =
+      RamReadTest(screen, Running(), kSmallRam, [&](int step, CheckedArray<std::int64_t>& block) {
+        EXPECT_EQ(step, 0);
+        ++call;
+        if (call == 1) {
+          block[0] = 0;
+          block[15] ^= std::int64_t{1} << 32;
+          block[31] ^= std::int64_t{1} << 63;
+        } else if (call == 2) {
+          block[16] = 3;
+        }
+      });
   Log expected;
   AddRamStep(expected, true, 0);
   expected.insert(expected.end(), {"Label64=1", "Label64=2", "Label64=3"});
@@ -271,6 +285,7 @@ TEST(RamTests, ReadStepShowsItsOwnCountOfWrongElements) {
   expected.push_back("Label64=1");
   AddRamStep(expected, true, 2);
   EXPECT_EQ(screen.log, expected);
+  EXPECT_EQ(found, 4);  // the steps' counts together
 }
 
 TEST(RamTests, StopTakesEffectAfterTheStepInProgress) {
@@ -326,7 +341,7 @@ TEST(AluFermaTest, ProgressTextsAndPumps) {
 TEST(AluFermaTest, EachDisagreementIsCountedShownAndPumped) {
   // x = s + i meets 4 once per round: at i = 4 in step 0, at i = 3 in step 1.
   RecordingScreen screen;
-  AluFermaTest(screen, Running(), {2, 6, 2}, WrongForFour);
+  EXPECT_EQ(AluFermaTest(screen, Running(), {2, 6, 2}, WrongForFour), 4);
   const Log expected = {"Pump", "Panel58=done 0%", "Label64=1", "Pump", "Label64=2", "Pump",
                         "Pump", "Panel58=done 1%", "Label64=3", "Pump", "Label64=4", "Pump"};
   EXPECT_EQ(screen.log, expected);
@@ -368,7 +383,8 @@ TEST(FpuBurnTest, DisagreementsOfAllWorkersAddUpOnTheStatusLine) {
   };
   for (const Case k : {Case{0, 1}, Case{1, 1}, Case{3, 3}, Case{6, 4}}) {
     RecordingScreen screen;
-    FpuBurnTest(screen, Running(), k.threads, {3, 10}, WrongInPlaces);
+    EXPECT_EQ(FpuBurnTest(screen, Running(), k.threads, {3, 10}, WrongInPlaces),
+              kWrongPerWorker * k.workers * 3);
     Log expected;
     for (int s = 0; s < 3; ++s) {
       expected.push_back("Panel59=done " + std::to_string(s) + "%");

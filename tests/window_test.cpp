@@ -442,6 +442,7 @@ diag::DiagnosticEnvironment FakeDiagnostic(std::function<void(int)> during_row =
                                 const diag::CacheParameters&) {
       s.Pump();
       if (during_row) during_row(i);
+      return std::int64_t{0};
     };
   return env;
 }
@@ -497,9 +498,8 @@ TEST(DiagnosticPageTest, AnErrorShowsTheBoxAndStopsTheElapsedTime) {
   std::vector<QString> errors;
   form.SetErrorBox([&](const QString& message) { errors.push_back(message); });
   diag::DiagnosticEnvironment env = FakeDiagnostic();
-  env.ram_write = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&) {
-    throw std::bad_alloc();
-  };
+  env.ram_write = [](platform::Screen&, const diag::RunState&,
+                     const diag::CacheParameters&) -> std::int64_t { throw std::bad_alloc(); };
   form.SetDiagnosticEnvironment(env);
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
   EXPECT_EQ(errors, (std::vector<QString>{"Out of memory."}));

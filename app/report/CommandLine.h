@@ -1,0 +1,34 @@
+#pragma once
+// The command line of velistra-report.
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "Parts.h"
+
+namespace report {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitWrongValues = 1;  // the diagnostic counted wrong values
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitRunError = 3;  // an error ended a run
+
+inline constexpr const char* kProgramName = "velistra-report";
+
+struct Options {
+  bool memory = false;
+  bool bench = false;
+  bool diag = false;
+  bool json = false;
+  DiagnosticSelection selection;
+};
+
+// Fills `options`, or answers for the whole program: --help and --version
+// write their text to `out` and give kExitOk; a usage error writes one line
+// saying what is wrong and one pointing to --help to `err` and gives
+// kExitUsage.
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
+                                    std::ostream& out, std::ostream& err);
+
+}  // namespace report

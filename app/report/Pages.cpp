@@ -1,0 +1,70 @@
+#include "Pages.h"
+
+#include "BenchmarkRun.h"
+#include "DiagnosticRun.h"
+
+namespace report {
+
+namespace {
+
+// The report's rows are the diagnostic's rows, in the same order.
+constexpr bool SameDiagnosticRows() {
+  for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i)
+    if (kDiagnosticRows[i].control != diag::kRowControls[i].slot) return false;
+  return kDiagnosticRows.size() == diag::kRowControls.size();
+}
+static_assert(SameDiagnosticRows());
+
+}  // namespace
+
+namespace {
+
+template <typename Visit>
+void ForEachSlot(Visit visit) {
+  for (const Slot& s : kCpuInfoPage) visit(s);
+  for (const Slot& s : kRamInfoPage) visit(s);
+  for (const Group& g : kBenchmarkGroups)
+    for (const Slot& s : g.rows) visit(s);
+  for (const Slot& s : kSystemResults) visit(s);
+  for (const Slot& s : kDiagnosticRows) visit(s);
+}
+
+}  // namespace
+
+std::string InitialText(Control c) {
+  switch (c) {
+    case Control::GroupBox1:
+      return std::string(kBenchmarkGroups[0].name);
+    case Control::GroupBox2:
+      return std::string(kBenchmarkGroups[1].name);
+    case Control::GroupBox3:
+      return std::string(kBenchmarkGroups[2].name);
+    case Control::Label54:
+      return "MT Score:";
+    case Control::StatusBar1:
+      return bench::kIdleStatusText;
+    case Control::Label64:
+      return "...";
+    case Control::Button5:
+      return "Stop it";
+    case Control::Form2Label3:
+      return "[";
+    default:
+      break;
+  }
+  std::string text;
+  ForEachSlot([&](const Slot& s) {
+    if (s.control == c) text = s.initial;
+  });
+  return text;
+}
+
+std::string_view CaptionOf(Control c) {
+  std::string_view caption;
+  ForEachSlot([&](const Slot& s) {
+    if (s.control == c) caption = s.caption;
+  });
+  return caption;
+}
+
+}  // namespace report

@@ -1,0 +1,138 @@
+#include "Parts.h"
+
+#include "Checked.h"
+#include "Pages.h"
+
+namespace report {
+
+using platform::Control;
+
+void RunStartup(Session& session, const sysinfo::StartupEnvironment& env) {
+  sysinfo::FormShow(session.screen, session.probe, env);
+  sysinfo::FormActivate(session.screen, session.measured_clock_text, session.diag_state.StopFlag,
+                        env);
+}
+
+void ReadMemory(Session& session, const platform::MemoryStatus& status,
+                const std::function<void(std::string&)>& measure_clock) {
+  sysinfo::Timer1Timer(session.screen, session.memory_page, status, session.measured_clock_text,
+                       measure_clock);
+}
+
+void RunBench(Session& session, const bench::BenchmarkSetup& setup) {
+  try {
+    bench::RunBenchmark(session.screen, session.results, session.measured_clock_text, setup);
+  } catch (...) {
+    // The workers are joined by now; their last posts still show.
+    session.screen.Pump();
+    throw;
+  }
+  session.screen.Pump();
+}
+
+namespace {
+
+// The screen's answers and hooks for the time of one diagnostic run.
+class DiagnosticScreen {
+ public:
+  DiagnosticScreen(Session& session, const DiagnosticSelection& selection,
+                   const std::function<bool()>& interrupt_requested)
+      : screen_(session.screen) {
+    const diag::RunState& state = session.diag_state;
+    screen_.SetCheckedAnswer([&state, selection](Control c) {
+      if (c == Control::CheckBox5) return state.PassCount < selection.passes;
+      for (std::size_t i = 0; i < diag::kRowControls.size(); ++i)
+        if (diag::kRowControls[i].check_box == c) return selection.rows[i];
+      return false;
+    });
+    screen_.SetPumpHook([&session, interrupt_requested] {
+      if (interrupt_requested && interrupt_requested())
+        diag::Button5Click(session.screen, session.diag_state);
+    });
+  }
+  ~DiagnosticScreen() {
+    screen_.SetPumpHook({});
+    screen_.SetCheckedAnswer({});
+  }
+  DiagnosticScreen(const DiagnosticScreen&) = delete;
+  DiagnosticScreen& operator=(const DiagnosticScreen&) = delete;
+
+ private:
+  TextScreen& screen_;
+};
+
+Line SlotLine(const TextScreen& screen, const Slot& slot) {
+  return {std::string(slot.caption), screen.Text(slot.control)};
+}
+
+}  // namespace
+
+void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
+                   const diag::DiagnosticEnvironment& env,
+                   const std::function<bool()>& interrupt_requested) {
+  const DiagnosticScreen answers(session, selection, interrupt_requested);
+  const diag::CacheParameters caches{session.probe.L1CacheSize, session.probe.L1CacheSpeed,
+                                     session.probe.L2CacheSize, session.probe.L2CacheSpeed};
+  diag::Button3Click(session.screen, session.diag_state, caches, env);
+}
+
+CpuInfo CollectCpuInfo(const TextScreen& screen) {
+  CpuInfo info;
+  for (const Slot& slot : kCpuInfoPage) info.slots.push_back(SlotLine(screen, slot));
+  for (const Control c : kCpuInfoHints) {
+    std::string hint = screen.Hint(c);
+    if (!hint.empty()) info.hints.push_back({std::string(CaptionOf(c)), std::move(hint)});
+  }
+  return info;
+}
+
+RamInfo CollectRamInfo(const TextScreen& screen) {
+  RamInfo info;
+  for (const Slot& slot : kRamInfoPage) info.slots.push_back(SlotLine(screen, slot));
+  return info;
+}
+
+Benchmark CollectBenchmark(const TextScreen& screen, const bench::Results& results) {
+  Benchmark b;
+  const std::array<std::int32_t, 3> scores = {results.AluScore, results.FpuScore, results.MtScore};
+  for (std::size_t g = 0; g < kBenchmarkGroups.size(); ++g) {
+    const Group& group = kBenchmarkGroups[g];
+    BenchGroup& out = b.groups[g];
+    out.name = group.name;
+    out.caption = screen.Text(group.group_box);
+    out.score = scores[g];
+    for (std::size_t i = 0; i < group.rows.size(); ++i) {
+      const std::int32_t mark = g == 0   ? results.AluMarks[i]
+                                : g == 1 ? results.FpuMarks[i]
+                                         : results.MtSum[i].load();
+      out.rows.push_back(
+          {std::string(group.rows[i].caption), screen.Text(group.rows[i].control), mark});
+    }
+  }
+  for (const Slot& slot : kSystemResults) {
+    Line line = SlotLine(screen, slot);
+    if (slot.control == Control::Label58) line.caption = screen.Text(Control::Label54);
+    b.results.push_back(std::move(line));
+  }
+  b.total_score = results.TotalScore;
+  b.checksum = results.ResultCode;
+  b.status = screen.Text(Control::StatusBar1);
+  return b;
+}
+
+Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& state,
+                             const DiagnosticSelection& selection) {
+  Diagnostic d;
+  for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i) {
+    if (!selection.rows[i]) continue;
+    d.rows.push_back({static_cast<int>(i) + 1, std::string(kDiagnosticRows[i].caption),
+                      screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i]});
+    d.errors_found = platform::CheckedAdd(d.errors_found, state.ErrorsFound[i]);
+  }
+  d.passes = state.PassCount;
+  d.stopped = state.StopFlag;
+  d.status = screen.Text(Control::Label64);
+  return d;
+}
+
+}  // namespace report

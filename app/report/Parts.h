@@ -1,0 +1,61 @@
+#pragma once
+// The report's parts, each run through the engine on the text screen exactly
+// as the window's handlers run it, then read back from the screen and the
+// engine's state: the start-up probing (the CPU Info page), one refresh of
+// the Ram Info page, a RUN, and a diagnostic run.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "BenchmarkRun.h"
+#include "DiagnosticRun.h"
+#include "MemoryPage.h"
+#include "MemoryStatus.h"
+#include "ProbeResults.h"
+#include "ReportData.h"
+#include "Results.h"
+#include "Startup.h"
+#include "TextScreen.h"
+
+namespace report {
+
+// What the window owns between its handlers.
+struct Session {
+  TextScreen screen;
+  sysinfo::ProbeResults probe;
+  std::string measured_clock_text;
+  sysinfo::MemoryPageState memory_page;
+  bench::Results results;
+  diag::RunState diag_state;
+};
+
+// Which rows a diagnostic run covers (the check boxes) and how many passes
+// it makes ("Repeat checked" stays checked until that many passes are done).
+struct DiagnosticSelection {
+  std::array<bool, diag::kRowCount> rows{true, true, true, true, true, true, true, true};
+  std::int32_t passes = 1;
+};
+
+// Each throws what the engine throws; what was written stays on the screen.
+// The show event and then the activation of the main window.
+void RunStartup(Session& session, const sysinfo::StartupEnvironment& env);
+// One Timer1 event of the Ram Info page.
+void ReadMemory(Session& session, const platform::MemoryStatus& status,
+                const std::function<void(std::string&)>& measure_clock);
+// RUN, then one more pump for the sums the last workers posted.
+void RunBench(Session& session, const bench::BenchmarkSetup& setup);
+// "Test it" with the selection's boxes; interrupt_requested is asked at
+// every pump, and a request acts as a click on "Stop it".
+void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
+                   const diag::DiagnosticEnvironment& env,
+                   const std::function<bool()>& interrupt_requested);
+
+CpuInfo CollectCpuInfo(const TextScreen& screen);
+RamInfo CollectRamInfo(const TextScreen& screen);
+Benchmark CollectBenchmark(const TextScreen& screen, const bench::Results& results);
+Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& state,
+                             const DiagnosticSelection& selection);
+
+}  // namespace report

@@ -1,0 +1,40 @@
+#include "Progress.h"
+
+#include "Pages.h"
+#include "TextOutput.h"
+
+namespace report {
+
+namespace {
+
+// Carriage return, then erase to the end of the line.
+constexpr const char* kRestartLine = "\r\x1b[K";
+// Longer lines would wrap and no longer be rewritten in place.
+constexpr std::size_t kWidth = 78;
+
+}  // namespace
+
+void Progress::Changed(platform::Control c, const std::string& text) {
+  if (!enabled_) return;
+  if (c == platform::Control::Form2Label3) {
+    Show("preparing " + text + "]");
+    return;
+  }
+  const std::string_view caption = CaptionOf(c);
+  if (!caption.empty()) Show(CaptionAndText(std::string(caption), text));
+}
+
+void Progress::Show(const std::string& line) {
+  std::string shown = line.substr(0, line.find('\n'));
+  if (shown.size() > kWidth) shown.resize(kWidth);
+  out_ << kRestartLine << shown << std::flush;
+  shown_ = true;
+}
+
+void Progress::Clear() {
+  if (!shown_) return;
+  out_ << kRestartLine << std::flush;
+  shown_ = false;
+}
+
+}  // namespace report

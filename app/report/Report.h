@@ -1,0 +1,42 @@
+#pragma once
+// velistra-report: the window's measurements on a text screen, printed as
+// lines or as one JSON document.
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "BenchmarkRun.h"
+#include "DiagnosticRun.h"
+#include "MemoryStatus.h"
+#include "Startup.h"
+
+namespace report {
+
+// The machine as the report uses it; tests replace any piece.
+struct ReportEnvironment {
+  sysinfo::StartupEnvironment startup;
+  bench::BenchmarkSetup benchmark;
+  diag::DiagnosticEnvironment diagnostic;
+  std::function<platform::MemoryStatus()> memory_status = platform::ReadMemoryStatus;
+  // The time of the run.
+  std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
+  // Whether standard error is a terminal (progress is shown there).
+  std::function<bool()> progress_to_terminal = [] { return false; };
+  // Turns the catching of Ctrl-C on for the time of a diagnostic run, and
+  // off again; asked at every pump meanwhile whether one came.
+  std::function<void(bool)> catch_interrupts = [](bool) {};
+  std::function<bool()> interrupt_requested = [] { return false; };
+};
+
+// The whole program: parses the command line, runs the parts asked for,
+// writes the report to `out`, progress and errors to `err`, and returns the
+// exit status (see CommandLine.h).
+int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, std::ostream& out,
+              std::ostream& err);
+
+// "2026-03-01T12:34:56Z".
+std::string UtcTimeText(std::chrono::system_clock::time_point t);
+
+}  // namespace report

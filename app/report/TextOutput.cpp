@@ -1,0 +1,75 @@
+#include "TextOutput.h"
+
+#include <string_view>
+
+namespace report {
+
+namespace {
+
+// A slot's line; a text of several lines (a hint) goes on indented further.
+void WriteLine(std::ostream& out, const std::string& caption, const std::string& text) {
+  std::string line = "  " + CaptionAndText(caption, text);
+  std::string_view rest = line;
+  for (std::size_t cut; (cut = rest.find('\n')) != std::string_view::npos;) {
+    out << rest.substr(0, cut) << "\n    ";
+    rest.remove_prefix(cut + 1);
+  }
+  out << rest << '\n';
+}
+
+void WriteLines(std::ostream& out, const std::vector<Line>& lines) {
+  for (const Line& l : lines) WriteLine(out, l.caption, l.value);
+}
+
+void WriteCpuInfo(std::ostream& out, const CpuInfo& info) {
+  out << "\nCPU Info\n";
+  WriteLines(out, info.slots);
+  if (info.hints.empty()) return;
+  out << "\nCPU Info details\n";
+  WriteLines(out, info.hints);
+}
+
+void WriteRamInfo(std::ostream& out, const RamInfo& info) {
+  out << "\nRam Info\n";
+  WriteLines(out, info.slots);
+}
+
+void WriteBenchmark(std::ostream& out, const Benchmark& b) {
+  for (const BenchGroup& group : b.groups) {
+    out << '\n' << group.name << '\n';
+    for (const BenchRow& row : group.rows) WriteLine(out, row.caption, row.text);
+  }
+  out << "\nSystem results\n";
+  for (const BenchGroup& group : b.groups) out << "  " << group.caption << '\n';
+  WriteLines(out, b.results);
+  // The status line's text starts with its own two blanks.
+  out << b.status << '\n';
+}
+
+void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
+  out << "\nStability diagnostic\n";
+  for (const DiagnosticRow& row : d.rows)
+    WriteLine(out, row.caption,
+              row.text + " (errors found: " + std::to_string(row.errors_found) + ")");
+  out << "  Passes: " << d.passes << '\n'
+      << "  Stopped by user: " << (d.stopped ? "yes" : "no") << '\n'
+      << "  Status line: " << d.status << '\n'
+      << "  Errors found: " << d.errors_found << '\n';
+}
+
+}  // namespace
+
+std::string CaptionAndText(const std::string& caption, const std::string& text) {
+  if (!caption.empty() && caption.back() == ':') return caption + " " + text;
+  return caption + ": " + text;
+}
+
+void WriteText(const ReportData& data, std::ostream& out) {
+  out << "Velistra Multi Core " << data.version << " report, " << data.time << '\n';
+  if (data.cpu_info) WriteCpuInfo(out, *data.cpu_info);
+  if (data.ram_info) WriteRamInfo(out, *data.ram_info);
+  if (data.benchmark) WriteBenchmark(out, *data.benchmark);
+  if (data.diagnostic) WriteDiagnostic(out, *data.diagnostic);
+}
+
+}  // namespace report

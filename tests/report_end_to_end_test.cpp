@@ -1,0 +1,64 @@
+// The built velistra-report on this machine, without a display: the real
+// start-up probing, then the JSON document read back, with every field of
+// the CPU Info page there and of the right type.
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+Result RunReport(const std::string& args) {
+  Result r;
+  // No display and no terminal: what a CI job or an SSH command sees.
+  const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") +
+                              VELISTRA_REPORT_BINARY + "' " + args + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+TEST(ReportEndToEnd, JsonOfTheStartUpProbing) {
+  const Result r = RunReport("--json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const nlohmann::json doc = nlohmann::json::parse(r.out);
+  EXPECT_EQ(doc["program"], "velistra-report");
+  EXPECT_EQ(doc["version"], "2.0.0");
+  ASSERT_TRUE(doc["time"].is_string());
+  EXPECT_EQ(doc["time"].get<std::string>().size(), 20u);  // 2026-03-01T12:34:56Z
+  EXPECT_FALSE(doc.contains("error"));
+  EXPECT_FALSE(doc.contains("benchmark"));
+  EXPECT_FALSE(doc.contains("diagnostic"));
+
+  const nlohmann::json& cpu = doc["cpu_info"];
+  ASSERT_TRUE(cpu.is_object());
+  for (const char* caption :
+       {"CPU Name", "Family Id", "Vendor", "Features", "Core Cache L1", "Core Cache L2",
+        "Core Number", "Core Speed", "L1 Speed", "L2 Speed", "Mem read", "Mem write"}) {
+    ASSERT_TRUE(cpu.contains(caption)) << caption;
+    EXPECT_TRUE(cpu[caption].is_string()) << caption;
+  }
+  EXPECT_EQ(cpu.size(), 12u);
+  // What every x86-64 processor has, and what start-up always measures.
+  EXPECT_EQ(cpu["Features"].get<std::string>().rfind("x86, MMX", 0), 0u) << cpu["Features"];
+  EXPECT_NE(cpu["Core Speed"].get<std::string>().find(" Mhz"), std::string::npos);
+  EXPECT_NE(cpu["Core Number"], "N/A");
+  ASSERT_TRUE(doc["cpu_info_details"].contains("Features"));
+  EXPECT_EQ(doc["cpu_info_details"]["Features"].get<std::string>().rfind(
+                "Instruction sets executed: MMX", 0),
+            0u);
+}
+
+}  // namespace

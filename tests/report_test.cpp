@@ -1,0 +1,570 @@
+// velistra-report on fakes: the lines and the JSON document of a run through
+// the text screen, the command line's usage errors and exit statuses, the
+// diagnostic's rows, passes, wrong values and Ctrl-C, and the captions
+// against the window's own form.
+
+#include "Report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "FeatureProbe.h"
+#include "Pages.h"
+#include "StressTests.h"
+
+using platform::Control;
+using Json = nlohmann::json;
+
+namespace {
+
+[[gnu::noinline]] void Executes() {
+  asm volatile("");
+}
+[[gnu::noinline]] void Faults() {
+  asm volatile("ud2");
+}
+
+// A machine with a 32 KB first and a 1 MB second cache level, two
+// processors, a fixed clock and processor record, and kernels that each
+// take one second.
+report::ReportEnvironment FakeMachine() {
+  report::ReportEnvironment env;
+  sysinfo::StartupEnvironment& s = env.startup;
+  s.time_block = [](std::size_t bytes, std::int32_t) {
+    return std::optional<std::int32_t>(bytes <= 32768 ? 100 : bytes <= 1048576 ? 200 : 400);
+  };
+  s.write_speed = [] { return std::optional<std::int32_t>(5000); };
+  s.processor_count = [] { return std::uint8_t{2}; };
+  // The engine's own probe over fake instructions: SSE faults.
+  s.feature_probe = [](platform::Screen& screen) {
+    sysinfo::RunFeatureProbe(screen, {{"MMX", Executes}, {"SSE", Faults}, {"SSE2", Executes}},
+                             {{"AVX", Executes}, {"AES", Faults}});
+  };
+  s.cache_description = [] {
+    sysinfo::CacheDescription d;
+    d.l1_data_bytes = 49152;
+    d.l2_bytes = 1310720;
+    d.source = "CPUID leaf 4";
+    d.summary = "L1d 48 KB, L1i 32 KB, L2 1280 KB";
+    return d;
+  };
+  s.measure_clock = [](std::string& text) { text = "2446.164"; };
+  s.processor_key = [] {
+    return std::optional<platform::ProcessorKey>(
+        platform::ProcessorKey{"Test CPU 3000", "TestVendor", "x86 Family 6 Model 1 Stepping 2"});
+  };
+
+  for (int i = 0; i < 8; ++i) {
+    env.benchmark.alu[i].kernel = [] { return 1000; };
+    env.benchmark.fpu[i].kernel = [] { return 1000; };
+    env.benchmark.mt[i].kernel = [] { return 1000; };
+  }
+  // The last test's workers finish well after the run's last pump of its
+  // own: their sums show only if the report pumps once more.
+  env.benchmark.mt[7].kernel = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 1000;
+  };
+  env.benchmark.processor_count = [] { return std::uint8_t{2}; };
+  env.benchmark.set_priority_normal = [] {};
+
+  diag::DiagnosticEnvironment::Test* tests[] = {
+      &env.diagnostic.l1_write, &env.diagnostic.l1_read,   &env.diagnostic.l2_write,
+      &env.diagnostic.l2_read,  &env.diagnostic.ram_write, &env.diagnostic.ram_read,
+      &env.diagnostic.alu_burn, &env.diagnostic.fpu_burn};
+  for (auto* test : tests)
+    *test = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&) {
+      return std::int64_t{0};
+    };
+
+  env.memory_status = [] {
+    platform::MemoryStatus m;
+    m.total_phys = 8ull << 30;
+    m.avail_phys = 6ull << 30;
+    m.total_page_file = 2ull << 30;
+    m.avail_page_file = 1536ull << 20;
+    m.total_virtual = platform::kUserAddressSpace;
+    m.avail_virtual = platform::kUserAddressSpace - (1ull << 30);
+    return m;
+  };
+  env.now = [] { return std::chrono::system_clock::from_time_t(1772368496); };
+  return env;
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Report(const report::ReportEnvironment& env, std::vector<std::string> args) {
+  args.insert(args.begin(), "velistra-report");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int status = report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
+  return {status, out.str(), err.str()};
+}
+
+const char* const kCpuInfoText = R"(Velistra Multi Core 2.0.0 report, 2026-03-01T12:34:56Z
+
+CPU Info
+  CPU Name: Test CPU 3000 [2446.164 Mhz]
+  Family Id: x86 Family 6 Model 1 Stepping 2
+  Vendor: TestVendor
+  Features: x86, MMX, SSE2
+  Core Cache L1: 32 Kbyte
+  Core Cache L2: 1024 Kbyte
+  Core Number: Dual Core
+  Core Speed: 2446.164 Mhz
+  L1 Speed: 878906 Mb/s
+  L2 Speed: 439450 Mb/s
+  Mem read: 219720 Mb/s
+  Mem write: 5000 Mb/s
+
+CPU Info details
+  Features: Instruction sets executed: MMX, SSE2, AVX
+    Not executed: SSE, AES
+  Core Cache L1: Measured: the read speed falls after 32 Kbyte (878906 Mb/s, then 439453 Mb/s). The processor's own caches: L1d 48 KB, L1i 32 KB, L2 1280 KB.
+  Core Cache L2: Measured: the read speed falls after 1024 Kbyte (439450 Mb/s, then 219725 Mb/s). The processor's own caches: L1d 48 KB, L1i 32 KB, L2 1280 KB.
+)";
+
+TEST(ReportTest, CpuInfoLinesAreThePageAndItsHints) {
+  const Outcome o = Report(FakeMachine(), {});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kCpuInfoText);
+  EXPECT_EQ(o.err, "");  // no terminal: no progress
+}
+
+TEST(ReportTest, BenchLinesAreTheWindowsTexts) {
+  // Each kernel takes 1000 ms: a row's mark is its constant / 1000; the
+  // multi-thread rows add up two workers' marks.
+  const Outcome o = Report(FakeMachine(), {"--bench"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, std::string(kCpuInfoText) + R"(
+ALU Speed
+  Fibonachi digits: 19000
+  Factorial formula: 22000
+  Ferma formula: 21500
+  Brute force: 24500
+  Matrix addition: 28000
+  Matrix multiply: 24000
+  Quick sort [256kb]: 23000
+  Non-attack Queens: 29500
+
+FPU Speed
+  Hyperbolic cosecant: 27500
+  Hyperbolic tangent: 23000
+  Digit Pi: 28000
+  Mandelbrot's fractal: 30000
+  Pictures morphing: 23500
+  Factorial: 25500
+  Prime: 21500
+  Digit e: 21000
+
+Multi Thread Speed
+  Fibonachi digits: 38000
+  Factorial formula: 44000
+  Ferma formula: 43000
+  Quick sort [256kb]: 46000
+  Hyperbolic cosecant: 55000
+  Digit e: 42000
+  Pictures morphing: 47000
+  Prime: 43000
+
+System results
+  ALU Speed: 23937 Mark
+  FPU Speed: 25000 Mark
+  Multi Thread Speed: 44750
+  ALU Score: 23937
+  FPU Score: 25000
+  MT Score 2T: 44750
+  Total Score: 37558
+  Your system scores: 37558 Mark!   Checksum: RIYYOTTIYQETTU.WUT
+)");
+}
+
+TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
+  const Outcome o =
+      Report(FakeMachine(), {"--json", "--memory", "--bench", "--diag", "--rows", "2,7"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json doc = Json::parse(o.out);
+  EXPECT_EQ(doc["program"], "velistra-report");
+  EXPECT_EQ(doc["version"], "2.0.0");
+  EXPECT_EQ(doc["time"], "2026-03-01T12:34:56Z");
+  EXPECT_FALSE(doc.contains("error"));
+
+  ASSERT_TRUE(doc["cpu_info"].is_object());
+  EXPECT_EQ(doc["cpu_info"].size(), 12u);
+  for (const auto& [caption, value] : doc["cpu_info"].items())
+    EXPECT_TRUE(value.is_string()) << caption;
+  EXPECT_EQ(doc["cpu_info"]["CPU Name"], "Test CPU 3000 [2446.164 Mhz]");
+  EXPECT_EQ(doc["cpu_info"]["Core Cache L1"], "32 Kbyte");
+  EXPECT_EQ(doc["cpu_info_details"]["Features"],
+            "Instruction sets executed: MMX, SSE2, AVX\nNot executed: SSE, AES");
+
+  const Json& ram = doc["ram_info"];
+  EXPECT_EQ(ram, Json({{"Virtual memory", "137438953468 Kbyte"},
+                       {"Virtual mem. in use", "1048576 Kbyte"},
+                       {"Size of pagefile", "2097152 Kbyte"},
+                       {"Pagefile in use", "524288 Kbyte"},
+                       {"Physical memory", "8388608 Kbyte"},
+                       {"Physical mem. in use", "2097152 Kbyte"},
+                       {"Core realtime clock", "2446.164 Mhz"},
+                       {"Physical memory load", "25%"}}));
+
+  const Json& bench = doc["benchmark"];
+  for (const char* group : {"alu", "fpu", "multi_thread"}) {
+    ASSERT_TRUE(bench[group]["rows"].is_array()) << group;
+    EXPECT_EQ(bench[group]["rows"].size(), 8u) << group;
+    EXPECT_TRUE(bench[group]["caption"].is_string()) << group;
+    EXPECT_TRUE(bench[group]["score"].is_number_integer()) << group;
+    for (const Json& row : bench[group]["rows"]) {
+      EXPECT_TRUE(row["caption"].is_string());
+      EXPECT_TRUE(row["text"].is_string());
+      EXPECT_TRUE(row["mark"].is_number_integer());
+      // The mark behind the slot's text.
+      EXPECT_EQ(row["text"], std::to_string(row["mark"].get<int>()));
+    }
+  }
+  EXPECT_EQ(bench["alu"]["rows"][3],
+            Json({{"caption", "Brute force"}, {"text", "24500"}, {"mark", 24500}}));
+  EXPECT_EQ(bench["multi_thread"]["rows"][5]["caption"], "Digit e");
+  EXPECT_EQ(bench["multi_thread"]["caption"], "Multi Thread Speed: 44750");
+  EXPECT_EQ(bench["system_results"]["MT Score 2T:"], "44750");
+  EXPECT_EQ(bench["total_score"], 37558);
+  EXPECT_EQ(bench["checksum"], "RIYYOTTIYQETTU.WUT");
+  EXPECT_EQ(bench["status"], "  Your system scores: 37558 Mark!   Checksum: RIYYOTTIYQETTU.WUT");
+
+  const Json& d = doc["diagnostic"];
+  EXPECT_EQ(d["rows"], Json::parse(R"([
+      {"row": 2, "caption": "Cache L1 Data read", "text": "done: Ok", "errors_found": 0},
+      {"row": 7, "caption": "[ALU] Ferma formula", "text": "done: Ok", "errors_found": 0}])"));
+  EXPECT_EQ(d["passes"], 1);
+  EXPECT_EQ(d["stopped"], false);
+  EXPECT_EQ(d["status"], "CPU is testing now!");
+  EXPECT_EQ(d["errors_found"], 0);
+}
+
+// ---- command line ------------------------------------------------------------------
+
+TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--fast"}, "The following argument was not expected: --fast"},
+      {{"extra"}, "The following argument was not expected: extra"},
+      {{"--rows", "1"}, "--rows requires --diag"},
+      {{"--passes", "2"}, "--passes requires --diag"},
+      {{"--diag", "--rows", "9"}, "--rows: Value 9 not in range 1 to 8"},
+      {{"--diag", "--rows", "1,0"}, "--rows: Value 0 not in range 1 to 8"},
+      {{"--diag", "--rows", "2,x"}, "--rows: Value x not in range 1 to 8"},
+      {{"--diag", "--rows"}, "--rows: 1 required LIST:INT in [1 - 8] missing"},
+      {{"--diag", "--passes", "0"}, "--passes: Value 0 not in range 1 to 2147483647"},
+  };
+  for (const Case& c : cases) {
+    report::ReportEnvironment env = FakeMachine();
+    int probes = 0;
+    env.startup.processor_count = [&] {
+      ++probes;
+      return std::uint8_t{2};
+    };
+    const Outcome o = Report(env, c.args);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, std::string("velistra-report: ") + c.message +
+                         "\nRun 'velistra-report --help' for more information.\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(probes, 0) << "nothing runs after a usage error: " << c.message;
+  }
+}
+
+TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
+  const Outcome help = Report(FakeMachine(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  // Every option and every exit status is explained; the man page carries
+  // the same options.
+  std::ifstream page(VELISTRA_REPORT_MAN_PAGE);
+  const std::string man{std::istreambuf_iterator<char>(page), {}};
+  for (const char* option :
+       {"memory", "bench", "diag", "rows", "passes", "json", "help", "version"}) {
+    EXPECT_NE(help.out.find(std::string("--") + option), std::string::npos) << option;
+    EXPECT_NE(man.find(std::string("\\-\\-") + option), std::string::npos) << option;
+  }
+  for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  "})
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
+
+  const Outcome version = Report(FakeMachine(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "velistra-report 2.0.0\n");
+}
+
+// ---- diagnostic --------------------------------------------------------------------
+
+// Row 2 runs the real L1 read test on a small block; from step 50 on, two
+// of its elements have the wrong value.
+report::ReportEnvironment WithWrongValuesInRow2(report::ReportEnvironment env) {
+  env.diagnostic.l1_read = [](platform::Screen& s, const diag::RunState& r,
+                              const diag::CacheParameters&) {
+    return diag::L1ReadTest(s, r, 64, 1, [](int step, platform::CheckedArray<std::int64_t>& b) {
+      if (step == 50) b[1] = b[6] = 0;
+    });
+  };
+  return env;
+}
+
+TEST(DiagnosticReportTest, WrongValuesExitOneAndShowPerRow) {
+  // 51 steps x 2 repetitions x 2 elements per pass.
+  const Outcome o =
+      Report(WithWrongValuesInRow2(FakeMachine()), {"--diag", "--rows", "2,7", "--passes", "2"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find(R"(
+Stability diagnostic
+  Cache L1 Data read: done: Ok (errors found: 408)
+  [ALU] Ferma formula: done: Ok (errors found: 0)
+  Passes: 2
+  Stopped by user: no
+  Status line: Errors found: 200
+  Errors found: 408
+)"),
+            std::string::npos)
+      << o.out;
+
+  // The same rows without the wrong values.
+  EXPECT_EQ(Report(FakeMachine(), {"--diag", "--rows", "2,7", "--passes", "2"}).status, 0);
+}
+
+TEST(DiagnosticReportTest, RowsAndPassesSelectWhatRuns) {
+  report::ReportEnvironment env = FakeMachine();
+  std::vector<int> turns;
+  diag::DiagnosticEnvironment::Test* tests[] = {
+      &env.diagnostic.l1_write, &env.diagnostic.l1_read,   &env.diagnostic.l2_write,
+      &env.diagnostic.l2_read,  &env.diagnostic.ram_write, &env.diagnostic.ram_read,
+      &env.diagnostic.alu_burn, &env.diagnostic.fpu_burn};
+  for (int i = 0; i < 8; ++i)
+    *tests[i] = [&turns, i](platform::Screen&, const diag::RunState&,
+                            const diag::CacheParameters& c) {
+      // The cache tests get what the start-up probing found.
+      if (i == 0) {
+        EXPECT_EQ(c.L1CacheSize, 32768);
+      }
+      if (i == 3) {
+        EXPECT_EQ(c.L2CacheSpeed, 439450);
+      }
+      turns.push_back(i + 1);
+      return std::int64_t{0};
+    };
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<int> turns;
+  };
+  const Case cases[] = {
+      {{"--diag"}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {{"--diag", "--rows", "8,1,4,1"}, {1, 4, 8}},
+      {{"--diag", "--rows", "7", "--passes", "3"}, {7, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    turns.clear();
+    const Outcome o = Report(env, c.args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(turns, c.turns) << c.args.size();
+  }
+}
+
+TEST(DiagnosticReportTest, CtrlCActsAsStopIt) {
+  report::ReportEnvironment env = FakeMachine();
+  std::vector<std::string> calls;
+  env.catch_interrupts = [&](bool on) { calls.push_back(on ? "catch" : "release"); };
+  int asked = 0;
+  env.interrupt_requested = [&] { return ++asked == 5; };
+  // A pass pumps twice, once before its rows and once in row 7's test: the
+  // fifth pump of the run, pass 3's first, brings the Ctrl-C.
+  env.diagnostic.alu_burn = [&](platform::Screen& s, const diag::RunState&,
+                                const diag::CacheParameters&) {
+    s.Pump();
+    calls.push_back("test");
+    return std::int64_t{0};
+  };
+  const Outcome o = Report(env, {"--diag", "--rows", "7", "--passes", "100", "--json"});
+  EXPECT_EQ(o.status, 0);
+  const Json d = Json::parse(o.out)["diagnostic"];
+  EXPECT_EQ(d["passes"], 3);  // the pass in progress ends
+  EXPECT_EQ(d["stopped"], true);
+  EXPECT_EQ(d["status"], "Test\"s stoped by user");
+  EXPECT_EQ(calls, (std::vector<std::string>{"catch", "test", "test", "test", "release"}));
+}
+
+// ---- errors ------------------------------------------------------------------------
+
+TEST(ReportTest, AnErrorEndsTheRunWithTheErrorBoxText) {
+  struct Case {
+    const char* name;
+    std::function<void(report::ReportEnvironment&)> spoil;
+    std::vector<std::string> args;
+    const char* message;
+    const char* shown;  // printed although the run failed
+  };
+  const Case cases[] = {
+      {"a 0 ms kernel",
+       [](report::ReportEnvironment& e) { e.benchmark.alu[2].kernel = [] { return 0; }; },
+       {"--bench", "--diag"},
+       "Division by zero.",
+       "  Factorial formula: 22000\n  Ferma formula: 0\n"},
+      {"no physical memory",
+       [](report::ReportEnvironment& e) {
+         e.memory_status = [] { return platform::MemoryStatus{}; };
+       },
+       {"--memory", "--diag"},
+       "Invalid floating point operation.",
+       "  Physical mem. in use: 0 Kbyte\n  Core realtime clock: N/D\n"},
+      {"out of memory in a test",
+       [](report::ReportEnvironment& e) {
+         e.diagnostic.ram_write = [](platform::Screen&, const diag::RunState&,
+                                     const diag::CacheParameters&) -> std::int64_t {
+           throw std::bad_alloc();
+         };
+       },
+       {"--diag"},
+       "Out of memory.",
+       "  RAM Controler write:  (errors found: 0)\n"},
+  };
+  for (const Case& c : cases) {
+    report::ReportEnvironment env = FakeMachine();
+    c.spoil(env);
+    bool diagnostic_ran = false;
+    env.diagnostic.fpu_burn = [&](platform::Screen&, const diag::RunState&,
+                                  const diag::CacheParameters&) {
+      diagnostic_ran = true;
+      return std::int64_t{0};
+    };
+    const Outcome o = Report(env, c.args);
+    EXPECT_EQ(o.status, 3) << c.name;
+    EXPECT_EQ(o.err, std::string(c.message) + "\n") << c.name;
+    EXPECT_NE(o.out.find(c.shown), std::string::npos) << c.name << "\n" << o.out;
+    EXPECT_FALSE(diagnostic_ran) << c.name;
+
+    auto json_args = c.args;
+    json_args.push_back("--json");
+    const Outcome j = Report(env, json_args);
+    EXPECT_EQ(j.status, 3) << c.name;
+    EXPECT_EQ(Json::parse(j.out)["error"], c.message) << c.name;
+  }
+}
+
+TEST(ReportTest, ProgressGoesToATerminalOnly) {
+  report::ReportEnvironment env = FakeMachine();
+  env.progress_to_terminal = [] { return true; };
+  const Outcome o = Report(env, {});
+  EXPECT_EQ(o.out, kCpuInfoText);
+  // The splash's dots one by one, each rewriting the line, and the line
+  // taken away at the end.
+  EXPECT_NE(o.err.find("\r\x1b[Kpreparing [.]"), std::string::npos);
+  EXPECT_NE(o.err.find("\r\x1b[Kpreparing [...............]"), std::string::npos);
+  EXPECT_NE(o.err.find("\r\x1b[KCore Number: Dual Core"), std::string::npos);
+  EXPECT_EQ(o.err.substr(o.err.size() - 4), "\r\x1b[K");
+}
+
+// ---- the window's captions ---------------------------------------------------------
+
+// A widget of the window's form: its position in its parent and its text.
+struct FormWidget {
+  int x = 0, y = 0;
+  std::string text;
+};
+
+// The text between `open` and the next `close` at or after `from` in
+// `text`, or nothing when `open` is not found before `limit`.
+std::optional<std::string> Between(const std::string& text, const std::string& open,
+                                   const std::string& close, std::size_t from, std::size_t limit) {
+  const std::size_t at = text.find(open, from);
+  if (at == std::string::npos || at >= limit) return std::nullopt;
+  const std::size_t begin = at + open.size();
+  return text.substr(begin, text.find(close, begin) - begin);
+}
+
+std::string Unescaped(std::string text) {
+  for (const auto& [entity, ch] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                   {"&apos;", "'"},
+                                   {"&lt;", "<"},
+                                   {"&gt;", ">"},
+                                   {"&amp;", "&"}})
+    for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
+      text.replace(at, entity.size(), ch);
+  return text;
+}
+
+// The form's widgets by objectName, with the few properties the check
+// needs, each read from the widget's own part of the file (up to its first
+// child widget).
+std::map<std::string, FormWidget> ReadForm(const std::string& path) {
+  std::ifstream file(path);
+  const std::string ui{std::istreambuf_iterator<char>(file), {}};
+  std::map<std::string, FormWidget> widgets;
+  const std::string opening = "<widget class=\"";
+  for (std::size_t at = ui.find(opening); at != std::string::npos; at = ui.find(opening, at + 1)) {
+    const std::optional<std::string> name = Between(ui, "name=\"", "\"", at, ui.find('>', at));
+    if (!name) continue;
+    const std::size_t own_end = std::min(ui.find("<widget", at + 1), ui.find("</widget>", at));
+    FormWidget w;
+    if (const auto x = Between(ui, "<x>", "</x>", at, own_end)) w.x = std::stoi(*x);
+    if (const auto y = Between(ui, "<y>", "</y>", at, own_end)) w.y = std::stoi(*y);
+    for (const char* property : {"<property name=\"text\">", "<property name=\"title\">"})
+      if (const auto p = Between(ui, property, "</property>", at, own_end))
+        if (const auto text = Between(*p, "<string>", "</string>", 0, p->size()))
+          w.text = Unescaped(*text);
+    widgets[*name] = w;
+  }
+  return widgets;
+}
+
+std::string TrimmedRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(WindowCaptionsTest, EverySlotsCaptionStandsBesideItInTheForm) {
+  const auto form = ReadForm(VELISTRA_MAIN_FORM);
+  ASSERT_GT(form.size(), 100u);
+  std::vector<report::Slot> slots(report::kCpuInfoPage.begin(), report::kCpuInfoPage.end());
+  slots.insert(slots.end(), report::kRamInfoPage.begin(), report::kRamInfoPage.end());
+  for (const report::Group& g : report::kBenchmarkGroups) {
+    slots.insert(slots.end(), g.rows.begin(), g.rows.end());
+    EXPECT_EQ(form.at(std::string(platform::ControlName(g.group_box))).text, g.name);
+  }
+  slots.insert(slots.end(), report::kSystemResults.begin(), report::kSystemResults.end());
+  slots.insert(slots.end(), report::kDiagnosticRows.begin(), report::kDiagnosticRows.end());
+
+  for (const report::Slot& slot : slots) {
+    const std::string name(platform::ControlName(slot.control));
+    ASSERT_TRUE(form.count(name)) << name;
+    const FormWidget& w = form.at(name);
+    EXPECT_EQ(w.text, slot.initial) << name;
+    if (slot.caption_labels.empty()) continue;
+    std::istringstream labels{std::string(slot.caption_labels)};
+    std::string caption;
+    for (std::string label; labels >> label;) {
+      ASSERT_TRUE(form.count(label)) << label;
+      const FormWidget& l = form.at(label);
+      // On the slot's row (within a few pixels), to its left.
+      EXPECT_LE(std::abs(l.y - w.y), 8) << label << " beside " << name;
+      EXPECT_LT(l.x, w.x) << label << " beside " << name;
+      caption += (caption.empty() ? "" : " ") + TrimmedRight(l.text);
+    }
+    EXPECT_EQ(caption, slot.caption) << name;
+  }
+}
+
+}  // namespace
