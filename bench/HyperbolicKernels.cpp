@@ -51,9 +51,12 @@ namespace {
   platform::KeepX87((up - down) / (up_again + down_again));
 }
 
-}  // namespace
-
-std::int64_t HyperbolicCosecantWork(std::int32_t ni, std::int32_t nj, std::int32_t nk) {
+// i from 1 to ni, j from 1 to nj, k from 1 to nk, outermost first; the
+// counters reach each step opaque, so nothing the step computes from them is
+// hoisted out of the inner loops. Returns the steps made.
+template <typename Step>
+[[gnu::always_inline]] inline std::int64_t ForEachStep(std::int32_t ni, std::int32_t nj,
+                                                       std::int32_t nk, Step step) {
   std::int64_t steps = 0;
   for (std::int32_t li = 1; li <= ni; ++li)
     for (std::int32_t lj = 1; lj <= nj; ++lj)
@@ -62,34 +65,33 @@ std::int64_t HyperbolicCosecantWork(std::int32_t ni, std::int32_t nj, std::int32
         platform::DoNotOptimize(i);
         platform::DoNotOptimize(j);
         platform::DoNotOptimize(k);
-        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(k, k), 1)), Sign(k), k);
-        long double c = platform::X87Cos(static_cast<long double>(j));
-        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, j), 1)), c, j);
-        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(i, i), 1)), Sign(i), i);
-        c = platform::X87Cos(static_cast<long double>(k));
-        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, i), 1)), c, i);
-        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, k), 1)), Sign(i), i);
-        CosOfQuotient(RootOf(CheckedAdd(CheckedMul(k, j), 1)), Sign(i), i);
+        step(i, j, k);
         ++steps;
       }
   return steps;
 }
 
+}  // namespace
+
+std::int64_t HyperbolicCosecantWork(std::int32_t ni, std::int32_t nj, std::int32_t nk) {
+  return ForEachStep(ni, nj, nk, [](std::int32_t i, std::int32_t j, std::int32_t k) {
+    CosOfQuotient(RootOf(CheckedAdd(CheckedMul(k, k), 1)), Sign(k), k);
+    long double c = platform::X87Cos(static_cast<long double>(j));
+    CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, j), 1)), c, j);
+    CosOfQuotient(RootOf(CheckedAdd(CheckedMul(i, i), 1)), Sign(i), i);
+    c = platform::X87Cos(static_cast<long double>(k));
+    CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, i), 1)), c, i);
+    CosOfQuotient(RootOf(CheckedAdd(CheckedMul(j, k), 1)), Sign(i), i);
+    CosOfQuotient(RootOf(CheckedAdd(CheckedMul(k, j), 1)), Sign(i), i);
+  });
+}
+
 std::int64_t HyperbolicTangentWork(std::int32_t ni, std::int32_t nj, std::int32_t nk) {
-  std::int64_t steps = 0;
-  for (std::int32_t li = 1; li <= ni; ++li)
-    for (std::int32_t lj = 1; lj <= nj; ++lj)
-      for (std::int32_t lk = 1; lk <= nk; ++lk) {
-        std::int32_t i = li, j = lj, k = lk;
-        platform::DoNotOptimize(i);
-        platform::DoNotOptimize(j);
-        platform::DoNotOptimize(k);
-        Tanh(k);
-        Tanh(j);
-        Tanh(i);
-        ++steps;
-      }
-  return steps;
+  return ForEachStep(ni, nj, nk, [](std::int32_t i, std::int32_t j, std::int32_t k) {
+    Tanh(k);
+    Tanh(j);
+    Tanh(i);
+  });
 }
 
 std::int32_t HyperbolicCosecant() {
