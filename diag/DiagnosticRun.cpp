@@ -5,7 +5,7 @@
 
 #include "Checked.h"
 #include "Processors.h"
-#include "StressTests.h"
+#include "Stress.h"
 
 namespace diag {
 

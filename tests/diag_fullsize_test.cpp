@@ -11,7 +11,7 @@
 
 #include "Processors.h"
 #include "RecordingScreen.h"
-#include "StressTests.h"
+#include "Stress.h"
 
 using namespace diag;
 using testing_support::RecordingScreen;

@@ -11,7 +11,7 @@
 #include "AppError.h"
 #include "DiagnosticRun.h"
 #include "RecordingScreen.h"
-#include "StressTests.h"
+#include "Stress.h"
 
 using namespace diag;
 using platform::Control;

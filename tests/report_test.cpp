@@ -21,7 +21,7 @@
 
 #include "FeatureProbe.h"
 #include "Pages.h"
-#include "StressTests.h"
+#include "Stress.h"
 
 using platform::Control;
 using Json = nlohmann::json;

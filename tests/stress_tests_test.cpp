@@ -12,7 +12,7 @@
 
 #include "AppError.h"
 #include "RecordingScreen.h"
-#include "StressTests.h"
+#include "Stress.h"
 
 using namespace diag;
 using platform::CheckedArray;

@@ -15,7 +15,7 @@
 #include "MemorySpeed.h"
 #include "Processors.h"
 #include "Startup.h"
-#include "StressTests.h"
+#include "Stress.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "AluKernels.h"
 #include "Checked.h"
 #include "Sink.h"
-#include "StressTests.h"
+#include "Stress.h"
 
 namespace diag {
 

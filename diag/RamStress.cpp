@@ -8,7 +8,7 @@
 
 #include "BlockAccess.h"
 #include "Checked.h"
-#include "StressTests.h"
+#include "Stress.h"
 
 namespace diag {
 

@@ -16,7 +16,7 @@
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "Sink.h"
-#include "StressTests.h"
+#include "Stress.h"
 #include "Thread.h"
 #include "X87.h"
 
