@@ -29,4 +29,10 @@ void SleepMs(std::uint32_t ms) {
 
 std::uint64_t ReadTsc() { return __rdtsc(); }
 
+std::int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 }  // namespace platform

@@ -22,4 +22,7 @@ void SleepMs(std::uint32_t ms);
 // The processor's 64-bit cycle counter.
 std::uint64_t ReadTsc();
 
+// Nanoseconds of the monotonic clock, for measurements finer than the tick.
+std::int64_t NowNs();
+
 }  // namespace platform

@@ -6,10 +6,21 @@
 
 namespace platform {
 
+// How the pages of a new block are brought in.
+enum class Pages {
+  // Left to the first access. Linux maps every page that is read before it
+  // is written to one shared page of zeros, so a block read untouched is the
+  // same 4 KB of physical memory under many addresses.
+  kOnFirstAccess,
+  // Each page its own, resident before the constructor returns (still
+  // zero-filled): what every timed or tested block needs.
+  kResident,
+};
+
 class CommittedBlock {
  public:
   // An empty block when the system cannot commit that much (Valid() false).
-  explicit CommittedBlock(std::size_t bytes);
+  explicit CommittedBlock(std::size_t bytes, Pages pages = Pages::kOnFirstAccess);
   ~CommittedBlock();
   CommittedBlock(const CommittedBlock&) = delete;
   CommittedBlock& operator=(const CommittedBlock&) = delete;
@@ -25,5 +36,12 @@ class CommittedBlock {
   void* data_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// How many of the pages of [data, data + bytes) are resident (mincore); data
+// must be page-aligned. -1 when the system cannot tell.
+long ResidentPages(const void* data, std::size_t bytes);
+
+// The system's page size in bytes.
+std::size_t PageBytes();
 
 }  // namespace platform

@@ -40,8 +40,8 @@ inline constexpr std::array<Slot, 12> kCpuInfoPage = {{
 }};
 
 // The slots of the CPU Info page whose hints carry further facts.
-inline constexpr std::array<Control, 3> kCpuInfoHints = {Control::Panel7, Control::Panel11,
-                                                         Control::Panel8};
+inline constexpr std::array<Control, 4> kCpuInfoHints = {Control::Panel7, Control::Panel11,
+                                                         Control::Panel8, Control::Panel10};
 
 // "Ram Info": the figures, the clock, and the share under the graph (which
 // has no caption label in the window).

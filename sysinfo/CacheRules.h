@@ -1,8 +1,11 @@
 #pragma once
 // Cache sizes from the sweep: a cache ends where the read speed of a block
 // exceeds a factor times the speed of the next larger block. Every hit
-// overwrites the one before, so the largest qualifying size wins. Where no
-// hit is found, the processor's own description of the level stands in.
+// overwrites the one before, so the largest qualifying size wins. Where the
+// processor describes a level, the described size is shown: a hit that a
+// cache of that size makes (within a factor of 2 below it, and for L1 below
+// the L2 size) confirms it and gives its speed; any other hit is reported in
+// the hint and the largest block within the described size gives the speed.
 
 #include <string>
 

@@ -1,70 +1,121 @@
 #include "MemorySpeed.h"
 
-#include <cstring>
+#include <algorithm>
+#include <limits>
 #include <new>
 #include <string>
 
+#include "Affinity.h"
 #include "CheckedArray.h"
 #include "Checked.h"
 #include "Clock.h"
 #include "CommittedMemory.h"
-#include "Sink.h"
 #include "X87.h"
 
 namespace sysinfo {
 
 using platform::Control;
 
-std::int32_t TimedRead(const void* block, std::size_t size, std::int32_t passes) {
-  const auto* bytes = static_cast<const unsigned char*>(block);
-  platform::SleepMs(0);
-  const std::uint32_t start = platform::TickClock();
-  for (std::int32_t pass = 0; pass < passes; ++pass) {
-    for (std::size_t offset = 0; offset < size; offset += 64) {
-      std::uint32_t word;
-      std::memcpy(&word, bytes + offset, sizeof word);  // one 32-bit load
-      // The word counts as used and memory as changed: every load is made,
-      // none is merged with the same load of the pass before.
-      platform::DoNotOptimize(word);
-    }
-  }
-  return platform::ElapsedMs(start, platform::TickClock());
+void ReadPasses(const void* block, std::size_t size, std::int64_t passes) {
+  if (passes <= 0 || size == 0) return;
+  const auto* begin = static_cast<const unsigned char*>(block);
+  const unsigned char* const end = begin + size;
+  // Eight loads a round, 512 bytes, while a whole round fits; single loads
+  // for what is left. The round's loop starts on a 64-byte boundary of the
+  // code, so its 52 bytes are fetched as one line and the loop runs the same
+  // whatever the code around it.
+  const unsigned char* const rounds_end = begin + (size & ~std::size_t{511});
+  const unsigned char* cursor;
+  std::int64_t left = passes;
+  asm volatile(
+      "0:\n\t"
+      "movq %[begin], %[cursor]\n\t"
+      "cmpq %[rounds_end], %[cursor]\n\t"
+      "jb 1f\n\t"
+      "jmp 2f\n\t"
+      ".p2align 6\n"
+      "1:\n\t"
+      "movl (%[cursor]), %%edx\n\t"
+      "movl 64(%[cursor]), %%edx\n\t"
+      "movl 128(%[cursor]), %%edx\n\t"
+      "movl 192(%[cursor]), %%edx\n\t"
+      "movl 256(%[cursor]), %%edx\n\t"
+      "movl 320(%[cursor]), %%edx\n\t"
+      "movl 384(%[cursor]), %%edx\n\t"
+      "movl 448(%[cursor]), %%edx\n\t"
+      "addq $512, %[cursor]\n\t"
+      "cmpq %[rounds_end], %[cursor]\n\t"
+      "jb 1b\n"
+      "2:\n\t"
+      "cmpq %[end], %[cursor]\n\t"
+      "jae 4f\n"
+      "3:\n\t"
+      "movl (%[cursor]), %%edx\n\t"
+      "addq $64, %[cursor]\n\t"
+      "cmpq %[end], %[cursor]\n\t"
+      "jb 3b\n"
+      "4:\n\t"
+      "decq %[left]\n\t"
+      "jnz 0b\n"
+      : [cursor] "=&r"(cursor), [left] "+r"(left)
+      : [begin] "r"(begin), [rounds_end] "r"(rounds_end), [end] "r"(end)
+      : "rdx", "cc", "memory");
 }
 
-std::optional<std::int32_t> TimeFreshBlock(std::size_t bytes, std::int32_t passes) {
-  platform::CommittedBlock block(bytes);  // untouched: the first pass pays for the pages
-  if (!block.Valid()) return std::nullopt;
-  return TimedRead(block.data(), block.size(), passes);
-}
-
-std::int32_t BlockSpeed(std::int64_t bytes, std::int32_t ms, std::int32_t passes) {
-  const long double seconds = static_cast<long double>(ms) / 1000.0L;
+std::int32_t BlockSpeed(std::int64_t bytes, std::int64_t ns, std::int64_t passes) {
+  const long double seconds = static_cast<long double>(ns) / 1e9L;
   const long double rate =
       static_cast<long double>(bytes) / seconds * static_cast<long double>(passes);
   return platform::CheckedNarrow<std::int32_t>(platform::X87RoundInt64(rate / 1048576.0L));
 }
 
-std::int32_t AdaptPasses(std::int32_t passes, std::int32_t ms) {
-  const long double seconds = static_cast<long double>(ms) / 1000.0L;
-  if (!(seconds > 0.5L)) return passes;
-  const std::int64_t adapted =
-      platform::X87RoundInt64(static_cast<long double>(passes) / (seconds * 2.0L));
-  // A step so slow that the count would fall to 0 still reads its block once.
-  return adapted < 1 ? 1 : platform::CheckedNarrow<std::int32_t>(adapted);
+std::optional<std::int32_t> FastestWindowSpeed(
+    std::int64_t bytes, const std::function<std::int64_t(std::int64_t passes)>& time_passes,
+    const WindowPlan& plan) {
+  // Warm-up: double the passes until a window lasts an eighth of the plan,
+  // which brings the block into whatever cache holds it and tells how many
+  // passes fill a window.
+  constexpr std::int64_t kMostPasses = std::int64_t{1} << 40;
+  std::int64_t passes = 1;
+  std::int64_t ns = time_passes(passes);
+  while (ns < plan.window_ns / 8 && passes < kMostPasses) {
+    passes *= 2;
+    ns = time_passes(passes);
+  }
+  if (ns <= 0) return std::nullopt;
+  const long double scaled =
+      static_cast<long double>(passes) * static_cast<long double>(plan.window_ns) /
+      static_cast<long double>(ns);
+  passes = std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 1, kMostPasses);
+  std::int64_t fastest = std::numeric_limits<std::int64_t>::max();
+  for (int w = 0; w < plan.windows; ++w) {
+    const std::int64_t t = time_passes(passes);
+    if (t > 0) fastest = std::min(fastest, t);
+  }
+  if (fastest == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  return BlockSpeed(bytes, fastest, passes);
+}
+
+std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes) {
+  const platform::CommittedBlock block(bytes, platform::Pages::kResident);
+  if (!block.Valid()) return std::nullopt;
+  return FastestWindowSpeed(static_cast<std::int64_t>(bytes), [&](std::int64_t passes) {
+    const std::int64_t start = platform::NowNs();
+    ReadPasses(block.data(), block.size(), passes);
+    return platform::NowNs() - start;
+  });
 }
 
 void BlockSpeedSweep(platform::Screen& screen, ProbeResults& results,
                      const BlockTimer& time_block) {
+  // One processor for the whole sweep: a move between processors would
+  // leave the next block's warm-up in the caches of the other one.
+  const platform::PinnedThread pinned;
   std::int64_t size = 1024;
-  std::int32_t passes = 90000000;
   for (int k = 0; k < kSweepSteps; ++k) {
     size *= 2;
-    passes /= 2;
-    const std::optional<std::int32_t> ms = time_block(static_cast<std::size_t>(size), passes);
-    if (ms && *ms > 0) {
-      results.BlockReadSpeeds[k] = BlockSpeed(size, *ms, passes);
-      passes = AdaptPasses(passes, *ms);
-    }
+    if (const std::optional<std::int32_t> speed = time_block(static_cast<std::size_t>(size)))
+      results.BlockReadSpeeds[k] = *speed;
     screen.SetText(Control::Form2Label3, screen.Text(Control::Form2Label3) + ".");
     screen.Pump();
   }

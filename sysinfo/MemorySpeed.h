@@ -1,6 +1,7 @@
 #pragma once
-// Read and write speeds of memory blocks: the timed read loop, the sweep over
-// block sizes from 2 KB to 32 MB, and the write pass over 16 MB.
+// Read and write speeds of memory blocks: the read loop, the measurement of
+// one block size, the sweep over block sizes from 2 KB to 32 MB, and the
+// write pass over 16 MB.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,30 +13,41 @@
 
 namespace sysinfo {
 
-// Gives up the time slice, then reads one 32-bit word per 64 bytes of the
-// block, in address order, `passes` times; returns the elapsed ms.
-std::int32_t TimedRead(const void* block, std::size_t size, std::int32_t passes);
+// Reads one 32-bit word per 64 bytes of the block, in address order, while
+// the offset is below size, `passes` times over. Every load is made.
+void ReadPasses(const void* block, std::size_t size, std::int64_t passes);
 
-// Commits a fresh block of `bytes`, times `passes` reads over it and gives it
-// back. Nothing when the block cannot be committed.
-std::optional<std::int32_t> TimeFreshBlock(std::size_t bytes, std::int32_t passes);
+// Mb/s of `passes` reads of a block of `bytes` in `ns` nanoseconds: bytes /
+// seconds * passes / 2^20, rounded to nearest (ties to even).
+std::int32_t BlockSpeed(std::int64_t bytes, std::int64_t ns, std::int64_t passes);
 
-using BlockTimer = std::function<std::optional<std::int32_t>(std::size_t, std::int32_t)>;
+// How one block size is timed: a warm-up that also finds how many passes
+// fill one window, then the fastest of several windows. A window that an
+// interruption lengthened is simply not the fastest.
+struct WindowPlan {
+  int windows = 7;
+  std::int64_t window_ns = 10'000'000;
+};
 
-// Fifteen steps, 2 KB to 32 MB: each times a fresh block (half the passes of
-// the step before, fewer when that step took over half a second), stores its
-// speed in BlockReadSpeeds, adds a dot to the splash's bracket and pumps. A
-// step that could not be measured (no block, or 0 ms) leaves its entry 0.
+// Times a block through `time_passes` (the ns that a window of that many
+// passes took) as the plan says; the speed of the fastest window. Nothing
+// when no window could be timed (0 ns).
+std::optional<std::int32_t> FastestWindowSpeed(
+    std::int64_t bytes, const std::function<std::int64_t(std::int64_t passes)>& time_passes,
+    const WindowPlan& plan = {});
+
+// Commits a block of `bytes` with every page its own and resident, and
+// times reads over it. Nothing when the block cannot be committed.
+std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes);
+
+// Mb/s of one block size.
+using BlockTimer = std::function<std::optional<std::int32_t>(std::size_t bytes)>;
+
+// Fifteen steps, 2 KB to 32 MB, on one processor: each measures a block,
+// stores its speed in BlockReadSpeeds, adds a dot to the splash's bracket
+// and pumps. A step that could not be measured leaves its entry 0.
 void BlockSpeedSweep(platform::Screen& screen, ProbeResults& results,
-                     const BlockTimer& time_block = TimeFreshBlock);
-
-// Mb/s from ms and passes over a block: bytes / seconds * passes / 2^20,
-// rounded to nearest (ties to even). Exposed for tests.
-std::int32_t BlockSpeed(std::int64_t bytes, std::int32_t ms, std::int32_t passes);
-
-// The pass count after a step of `ms`: over half a second, passes / (2 *
-// seconds) rounded (at least 1); otherwise unchanged.
-std::int32_t AdaptPasses(std::int32_t passes, std::int32_t ms);
+                     const BlockTimer& time_block = MeasureBlockSpeed);
 
 // Ten passes of 64-bit stores of 1 over 16 MB, in runs of 128 elements;
 // 168000 / elapsed ms. Nothing when the pass took 0 ms or the array could

@@ -1,7 +1,8 @@
 #include "Startup.h"
 
+#include <cstdio>
+
 #include "CacheRules.h"
-#include "ClockMeasurement.h"
 #include "FeatureProbe.h"
 #include "Processors.h"
 
@@ -22,6 +23,19 @@ std::string CoreNumberText(std::uint8_t count) {
     case 8: return "Octo Core";
     default: return std::to_string(count) + " Cores";
   }
+}
+
+std::string CoreSpeedHint(const std::optional<double>& loaded_mhz) {
+  std::string hint =
+      "The time-stamp counter's rate: its cycles over a pause of about 500 ms, as the "
+      "system clock timed the pause.";
+  if (loaded_mhz) {
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.1f", *loaded_mhz);
+    hint += std::string("\nCore speed under load: ") + figure +
+            " Mhz (a chain of dependent additions, one per cycle).";
+  }
+  return hint;
 }
 
 void FormShow(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env) {
@@ -46,6 +60,7 @@ void FormActivate(platform::Screen& screen, std::string& measured_clock_text, bo
   stop_flag = true;
   env.measure_clock(measured_clock_text);
   screen.SetText(Control::Panel10, measured_clock_text + " Mhz");
+  screen.SetHint(Control::Panel10, CoreSpeedHint(env.loaded_clock ? env.loaded_clock() : std::nullopt));
   const std::optional<platform::ProcessorKey> key = env.processor_key();
   if (!key) return;
   screen.SetText(Control::Panel5, key->identifier);

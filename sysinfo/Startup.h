@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CacheDescription.h"
+#include "ClockMeasurement.h"
 #include "MemorySpeed.h"
 #include "ProbeResults.h"
 #include "ProcessorKey.h"
@@ -21,14 +22,19 @@ namespace sysinfo {
 // "N Cores".
 std::string CoreNumberText(std::uint8_t count);
 
+// Core Speed's hint: how the clock was measured and, when it could be
+// measured, the clock under load.
+std::string CoreSpeedHint(const std::optional<double>& loaded_mhz);
+
 // The machine services the start-up work uses; tests replace them.
 struct StartupEnvironment {
-  BlockTimer time_block = TimeFreshBlock;
+  BlockTimer time_block = MeasureBlockSpeed;
   std::function<std::optional<std::int32_t>()> write_speed = MemoryWriteSpeed;
   std::function<std::uint8_t()> processor_count;  // default: platform::ProcessorCount
   std::function<void(platform::Screen&)> feature_probe;  // default: the real probes
   std::function<CacheDescription()> cache_description = ReadCacheDescription;
   std::function<void(std::string&)> measure_clock;  // default: MeasureClock
+  std::function<std::optional<double>()> loaded_clock = MeasureLoadedClockMhz;
   std::function<std::optional<platform::ProcessorKey>()> processor_key = [] {
     return platform::ReadProcessorKey();
   };
@@ -41,9 +47,10 @@ struct StartupEnvironment {
 // write", the core number, the feature probe, splash hidden.
 void FormShow(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env);
 
-// The activation: raises the stop flag, measures the clock into Panel10,
-// then fills name, family and vendor from the processor's record (left as
-// they are when the record cannot be read).
+// The activation: raises the stop flag, measures the clock into Panel10 (and
+// the clock under load into its hint), then fills name, family and vendor
+// from the processor's record (left as they are when the record cannot be
+// read).
 void FormActivate(platform::Screen& screen, std::string& measured_clock_text, bool& stop_flag,
                   const StartupEnvironment& env);
 

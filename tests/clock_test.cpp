@@ -1,5 +1,6 @@
-// The clock text: cycles over the nominal 500 ms pause, general format with
-// 15 significant digits, the user's separator, cut to 8 characters.
+// The clock text: cycles over the measured length of the pause, general
+// format with 15 significant digits, the user's separator, cut to 8
+// characters; and the clock under load.
 
 #include <gtest/gtest.h>
 
@@ -7,29 +8,42 @@
 
 namespace {
 
+constexpr std::int64_t kHalfSecond = 500'000'000;
+
 TEST(ClockTextTest, WorkedValues) {
   struct Case {
     std::uint32_t cycles;
+    std::int64_t elapsed_ns;
     char separator;
     const char* text;
   };
   const Case cases[] = {
-      {1197283716, '.', "2394.567"},  // 2394.567432 cut to 8 characters
-      {433333333, '.', "866.6666"},   // below 1000 MHz: four decimals survive the cut
-      {1200000000, '.', "2400"},      // whole: no separator
-      {1197283716, ',', "2394,567"},
-      {4294967295u, '.', "8589.934"},  // the largest count the low 32 bits hold
-      {1500000, ',', "3"},
-      {1250000, ',', "2,5"},  // trailing zeros dropped
+      {1197283716, kHalfSecond, '.', "2394.567"},  // 2394.567432 cut to 8 characters
+      {433333333, kHalfSecond, '.', "866.6666"},   // below 1000 MHz: four decimals survive
+      {1200000000, kHalfSecond, '.', "2400"},      // whole: no separator
+      {1197283716, kHalfSecond, ',', "2394,567"},
+      {4294967295u, kHalfSecond, '.', "8589.934"},  // the largest count the low 32 bits hold
+      {1500000, kHalfSecond, ',', "3"},
+      {1250000, kHalfSecond, ',', "2,5"},  // trailing zeros dropped
+      // A late wake-up: the cycles of 504 ms are divided by 504 ms, not 500.
+      {1209600000, 504'000'000, '.', "2400"},
+      {1200000000, 504'000'000, '.', "2380.952"},
   };
-  for (const Case& c : cases) EXPECT_EQ(sysinfo::ClockText(c.cycles, c.separator), c.text) << c.cycles;
+  for (const Case& c : cases)
+    EXPECT_EQ(sysinfo::ClockText(c.cycles, c.elapsed_ns, c.separator), c.text) << c.cycles;
 }
 
-TEST(ClockTextTest, MeasurementFillsAtMostEightCharacters) {
+TEST(ClockTextTest, MeasurementsOnThisMachine) {
   std::string text;
   sysinfo::MeasureClock(text);
   EXPECT_FALSE(text.empty());
   EXPECT_LE(text.size(), 8u);
+  // The clock under load comes out in MHz, not in cycles per ns or per
+  // round: a core between 100 MHz and 10 GHz.
+  const std::optional<double> loaded = sysinfo::MeasureLoadedClockMhz();
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_GT(*loaded, 100.0);
+  EXPECT_LT(*loaded, 10000.0);
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ namespace {
 report::ReportEnvironment FakeMachine() {
   report::ReportEnvironment env;
   sysinfo::StartupEnvironment& s = env.startup;
-  s.time_block = [](std::size_t bytes, std::int32_t) {
-    return std::optional<std::int32_t>(bytes <= 32768 ? 100 : bytes <= 1048576 ? 200 : 400);
+  s.time_block = [](std::size_t bytes) {
+    return std::optional<std::int32_t>(bytes <= 32768 ? 40000 : bytes <= 1048576 ? 20000 : 10000);
   };
   s.write_speed = [] { return std::optional<std::int32_t>(5000); };
   s.processor_count = [] { return std::uint8_t{2}; };
@@ -53,13 +53,14 @@ report::ReportEnvironment FakeMachine() {
   };
   s.cache_description = [] {
     sysinfo::CacheDescription d;
-    d.l1_data_bytes = 49152;
-    d.l2_bytes = 1310720;
+    d.l1_data_bytes = 32768;
+    d.l2_bytes = 1048576;
     d.source = "CPUID leaf 4";
-    d.summary = "L1d 48 KB, L1i 32 KB, L2 1280 KB";
+    d.summary = "L1d 32 KB, L1i 32 KB, L2 1024 KB";
     return d;
   };
   s.measure_clock = [](std::string& text) { text = "2446.164"; };
+  s.loaded_clock = [] { return std::optional<double>(3012.25); };
   s.processor_key = [] {
     return std::optional<platform::ProcessorKey>(
         platform::ProcessorKey{"Test CPU 3000", "TestVendor", "x86 Family 6 Model 1 Stepping 2"});
@@ -128,16 +129,18 @@ CPU Info
   Core Cache L2: 1024 Kbyte
   Core Number: Dual Core
   Core Speed: 2446.164 Mhz
-  L1 Speed: 878906 Mb/s
-  L2 Speed: 439450 Mb/s
-  Mem read: 219720 Mb/s
+  L1 Speed: 40000 Mb/s
+  L2 Speed: 20000 Mb/s
+  Mem read: 10000 Mb/s
   Mem write: 5000 Mb/s
 
 CPU Info details
   Features: Instruction sets executed: MMX, SSE2, AVX
     Not executed: SSE, AES
-  Core Cache L1: Measured: the read speed falls after 32 Kbyte (878906 Mb/s, then 439453 Mb/s). The processor's own caches: L1d 48 KB, L1i 32 KB, L2 1280 KB.
-  Core Cache L2: Measured: the read speed falls after 1024 Kbyte (439450 Mb/s, then 219725 Mb/s). The processor's own caches: L1d 48 KB, L1i 32 KB, L2 1280 KB.
+  Core Cache L1: Measured: the read speed falls after 32 Kbyte (40000 Mb/s, then 20000 Mb/s), where the processor's own L1 cache of 32 Kbyte ends (CPUID leaf 4). The processor's own caches: L1d 32 KB, L1i 32 KB, L2 1024 KB.
+  Core Cache L2: Measured: the read speed falls after 1024 Kbyte (20000 Mb/s, then 10000 Mb/s), where the processor's own L2 cache of 1024 Kbyte ends (CPUID leaf 4). The processor's own caches: L1d 32 KB, L1i 32 KB, L2 1024 KB.
+  Core Speed: The time-stamp counter's rate: its cycles over a pause of about 500 ms, as the system clock timed the pause.
+    Core speed under load: 3012.2 Mhz (a chain of dependent additions, one per cycle).
 )";
 
 TEST(ReportTest, CpuInfoLinesAreThePageAndItsHints) {
@@ -362,7 +365,7 @@ TEST(DiagnosticReportTest, RowsAndPassesSelectWhatRuns) {
         EXPECT_EQ(c.L1CacheSize, 32768);
       }
       if (i == 3) {
-        EXPECT_EQ(c.L2CacheSpeed, 439450);
+        EXPECT_EQ(c.L2CacheSpeed, 20000);
       }
       turns.push_back(i + 1);
       return std::int64_t{0};

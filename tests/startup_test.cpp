@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "CacheRules.h"
+#include "CommittedMemory.h"
 #include "FloatingPoint.h"
 #include "MemorySpeed.h"
 #include "RecordingScreen.h"
@@ -81,8 +84,8 @@ TEST_F(StartupTest, CacheRulesFindTheLargestDrop) {
 TEST_F(StartupTest, RulesWriteSlotsAndValuesOnTheWorkedExample) {
   RecordingScreen screen;
   ProbeResults r = WithSpeeds(kWorkedExample);
-  ApplyL2Rule(screen, r, Described(49152, 1310720));
-  ApplyL1Rule(screen, r, Described(49152, 1310720));
+  ApplyL2Rule(screen, r, CacheDescription{});
+  ApplyL1Rule(screen, r, CacheDescription{});
   EXPECT_EQ(screen.Text(Control::Panel8), "1024 Kbyte");
   EXPECT_EQ(screen.Text(Control::Panel13), "8000 Mb/s");
   EXPECT_EQ(screen.Text(Control::Panel11), "32 Kbyte");
@@ -91,10 +94,24 @@ TEST_F(StartupTest, RulesWriteSlotsAndValuesOnTheWorkedExample) {
   EXPECT_EQ(r.L2CacheSpeed, 8000);
   EXPECT_EQ(r.L1CacheSize, 32768);
   EXPECT_EQ(r.L1CacheSpeed, 19000);
-  // The measured values win over the description; the hint says so and
-  // lists the processor's own sizes.
   EXPECT_NE(screen.hints[Control::Panel8].find("Measured"), std::string::npos);
-  EXPECT_NE(screen.hints[Control::Panel8].find("L1d 48 KB, L2 1280 KB"), std::string::npos);
+
+  // Drops that a 48 KB L1 and a 1280 KB L2 make (after the 32 KB and the
+  // 1024 KB blocks, the largest within them): the processor's own sizes are
+  // shown, with the measured speeds, and the hint says both.
+  RecordingScreen described;
+  ProbeResults d = WithSpeeds(kWorkedExample);
+  ApplyL2Rule(described, d, Described(49152, 1310720));
+  ApplyL1Rule(described, d, Described(49152, 1310720));
+  EXPECT_EQ(described.Text(Control::Panel11), "48 Kbyte");
+  EXPECT_EQ(described.Text(Control::Panel12), "19000 Mb/s");
+  EXPECT_EQ(described.Text(Control::Panel8), "1280 Kbyte");
+  EXPECT_EQ(described.Text(Control::Panel13), "8000 Mb/s");
+  EXPECT_EQ(d.L1CacheSize, 49152);
+  EXPECT_EQ(d.L2CacheSize, 1310720);
+  const std::string& hint = described.hints[Control::Panel8];
+  EXPECT_NE(hint.find("Measured: the read speed falls after 1024 Kbyte"), std::string::npos);
+  EXPECT_NE(hint.find("L1d 48 KB, L2 1280 KB"), std::string::npos);
 }
 
 TEST_F(StartupTest, WithoutADropTheProcessorsOwnSizesStandIn) {
@@ -124,59 +141,148 @@ TEST_F(StartupTest, WithoutADropTheProcessorsOwnSizesStandIn) {
   EXPECT_EQ(none.L2CacheSpeed, 0);
 }
 
-TEST_F(StartupTest, SweepHalvesPassesAdaptsSlowStepsAndAddsFifteenDots) {
-  struct Call {
-    std::size_t bytes;
-    std::int32_t passes;
+// Where the processor describes its caches, a drop stands only near the
+// described size (and L1 below L2); elsewhere the described size stands in
+// with the speed of the largest block within it. Without a description the
+// rules stand alone.
+TEST_F(StartupTest, DropsAreCheckedAgainstTheProcessorsDescription) {
+  auto drops_at = [](std::initializer_list<int> ks) {
+    std::vector<std::int32_t> s(15);
+    std::int32_t speed = 64000;
+    for (int k = 0; k < 15; ++k) {
+      s[k] = speed;
+      for (int d : ks)
+        if (d == k) speed /= 2;  // a drop of 2x after block d
+    }
+    return s;
   };
-  std::vector<Call> calls;
+  const std::vector<std::int32_t> l3_edge = drops_at({4, 8, 12});  // 32 KB, 512 KB, 8 MB
+  struct Case {
+    std::vector<std::int32_t> speeds;
+    std::optional<CacheDescription> described;
+    const char *l1, *l1_source, *l2, *l2_source, *why;
+  };
+  CacheDescription l1_only = Described(65536, 0);
+  l1_only.l2_bytes.reset();
+  const Case cases[] = {
+      {kWorkedExample, std::nullopt, "32 Kbyte", "Measured", "1024 Kbyte", "Measured",
+       "no description: the rules alone"},
+      {kWorkedExample, Described(32768, 1048576), "32 Kbyte", "Measured", "1024 Kbyte",
+       "Measured", "the description agrees"},
+      {kWorkedExample, Described(32768, 2097152), "32 Kbyte", "Measured", "2048 Kbyte",
+       "Measured", "a drop after 1 MB agrees with a 2 MB cache"},
+      {kWorkedExample, Described(32768, 524288), "32 Kbyte", "Measured", "512 Kbyte", "too far",
+       "a drop after 1 MB cannot come from a 512 KB cache"},
+      {l3_edge, Described(32768, 524288), "32 Kbyte", "Measured", "512 Kbyte", "too far",
+       "the memory edge at 8 MB is not the L2 cache"},
+      {drops_at({1, 8}), Described(32768, 524288), "32 Kbyte", "too far", "512 Kbyte", "Measured",
+       "a drop at 4 KB is not the L1 cache"},
+      {drops_at({4}), Described(32768, 524288), "32 Kbyte", "Measured", "512 Kbyte",
+       "too far", "one drop at 32 KB satisfies both rules; only L1 keeps it"},
+      {drops_at({5}), l1_only, "64 Kbyte", "not below the L2 size", "64 Kbyte", "Measured",
+       "an L1 size not below the measured L2 size does not stand"},
+      {std::vector<std::int32_t>(15, 5000), Described(32768, 524288), "32 Kbyte", "no drop",
+       "512 Kbyte", "no drop", "no drop at all"},
+  };
+  for (const Case& c : cases) {
+    RecordingScreen screen;
+    ProbeResults r = WithSpeeds(c.speeds);
+    const CacheDescription d = c.described.value_or(CacheDescription{});
+    ApplyL2Rule(screen, r, d);
+    ApplyL1Rule(screen, r, d);
+    EXPECT_EQ(screen.Text(Control::Panel11), c.l1) << c.why;
+    EXPECT_EQ(screen.Text(Control::Panel8), c.l2) << c.why;
+    auto says = [](const std::string& hint, const std::string& source) {
+      if (source == "no drop") return hint.find("No drop") != std::string::npos;
+      return hint.find(source) != std::string::npos;
+    };
+    EXPECT_TRUE(says(screen.hints[Control::Panel11], c.l1_source))
+        << c.why << ": " << screen.hints[Control::Panel11];
+    EXPECT_TRUE(says(screen.hints[Control::Panel8], c.l2_source))
+        << c.why << ": " << screen.hints[Control::Panel8];
+    // The size the diagnostic gets is the size shown, with the speed shown.
+    EXPECT_EQ(SizeText(r.L1CacheSize), c.l1) << c.why;
+    EXPECT_EQ(SizeText(r.L2CacheSize), c.l2) << c.why;
+    EXPECT_EQ(SpeedText(r.L1CacheSpeed), screen.Text(Control::Panel12)) << c.why;
+    EXPECT_EQ(SpeedText(r.L2CacheSpeed), screen.Text(Control::Panel13)) << c.why;
+  }
+  // A rejected L2 drop leaves the speed of the 512 KB block, the largest
+  // within the described size.
+  RecordingScreen screen;
+  ProbeResults r = WithSpeeds(l3_edge);
+  ApplyL2Rule(screen, r, Described(32768, 524288));
+  EXPECT_EQ(r.L2CacheSpeed, l3_edge[8]);
+}
+
+TEST_F(StartupTest, SweepTimesFifteenBlockSizesAndAddsFifteenDots) {
+  std::vector<std::size_t> sizes;
   RecordingScreen screen;
   screen.SetText(Control::Form2Label3, "[");
   ProbeResults r;
-  BlockSpeedSweep(screen, r, [&](std::size_t bytes, std::int32_t passes) {
-    calls.push_back({bytes, passes});
-    return std::optional<std::int32_t>(500);  // half a second: no adaptation
+  BlockSpeedSweep(screen, r, [&](std::size_t bytes) {
+    sizes.push_back(bytes);
+    // 8 KB cannot be measured; the others read at a speed that names them.
+    return bytes == 8192 ? std::optional<std::int32_t>()
+                         : std::optional<std::int32_t>(static_cast<std::int32_t>(bytes / 1024));
   });
-  const std::int32_t plain[] = {45000000, 22500000, 11250000, 5625000, 2812500,
-                                1406250,  703125,   351562,   175781,  87890,
-                                43945,    21972,    10986,    5493,    2746};
-  ASSERT_EQ(calls.size(), 15u);
-  for (int k = 0; k < 15; ++k) {
-    EXPECT_EQ(calls[k].bytes, std::size_t{2048} << k);
-    EXPECT_EQ(calls[k].passes, plain[k]);
-  }
-  EXPECT_EQ(screen.Text(Control::Form2Label3), "[...............");
-  // 2048 bytes * 45000000 passes in 0.5 s = 175781.25 Mb/s.
-  EXPECT_EQ(r.BlockReadSpeeds[0], 175781);
+  ASSERT_EQ(sizes.size(), 15u);
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(sizes[k], std::size_t{2048} << k);
+  EXPECT_EQ(r.BlockReadSpeeds[0], 2);
+  EXPECT_EQ(r.BlockReadSpeeds[2], 0);  // unmeasured
+  EXPECT_EQ(r.BlockReadSpeeds[14], 32768);
   EXPECT_EQ(r.BlockReadSpeeds[15], 0);
+  EXPECT_EQ(screen.Text(Control::Form2Label3), "[...............");
   int pumps = 0;
   for (const auto& e : screen.log) pumps += e == "Pump";
   EXPECT_EQ(pumps, 15);
-
-  // A step of 2 s sets the count to passes / 4 before the next halving; an
-  // unmeasured step leaves its entry 0 and the passes to the halving.
-  calls.clear();
-  ProbeResults slow;
-  BlockSpeedSweep(screen, slow, [&](std::size_t bytes, std::int32_t passes) {
-    calls.push_back({bytes, passes});
-    if (bytes == 2048) return std::optional<std::int32_t>(2000);
-    if (bytes == 8192) return std::optional<std::int32_t>();
-    return std::optional<std::int32_t>(100);
-  });
-  EXPECT_EQ(calls[1].passes, 5625000);  // round(45000000 / 4) / 2
-  EXPECT_EQ(calls[2].passes, 2812500);
-  EXPECT_EQ(calls[3].passes, 1406250);
-  EXPECT_EQ(slow.BlockReadSpeeds[2], 0);
 }
 
-TEST_F(StartupTest, SpeedAndPassArithmetic) {
-  EXPECT_EQ(BlockSpeed(1048576, 1000, 1), 1);
-  EXPECT_EQ(BlockSpeed(1048576, 2000, 5), 2);    // 2.5 -> 2, ties to even
-  EXPECT_EQ(BlockSpeed(1048576, 2000, 7), 4);    // 3.5 -> 4
-  EXPECT_EQ(AdaptPasses(1000, 500), 1000);       // not over half a second
-  EXPECT_EQ(AdaptPasses(1000, 501), 998);        // 1000 / 1.002 = 998.004
-  EXPECT_EQ(AdaptPasses(3, 1200), 1);            // 1.25 -> 1
-  EXPECT_EQ(AdaptPasses(1, 100000), 1);          // never 0 passes
+TEST_F(StartupTest, SpeedFormula) {
+  EXPECT_EQ(BlockSpeed(1048576, 1'000'000'000, 1), 1);
+  EXPECT_EQ(BlockSpeed(1048576, 2'000'000'000, 5), 2);  // 2.5 -> 2, ties to even
+  EXPECT_EQ(BlockSpeed(1048576, 2'000'000'000, 7), 4);  // 3.5 -> 4
+  // 2048 bytes * 45000000 passes in 0.5 s = 175781.25 Mb/s.
+  EXPECT_EQ(BlockSpeed(2048, 500'000'000, 45000000), 175781);
+}
+
+// A block that reads 1 MB per ms (1000 Mb/s... in bytes: 1048576 bytes per
+// 1 ms per pass is 1000000 Mb/s / 1.048576), timed through a fake clock.
+TEST_F(StartupTest, FastestWindowIgnoresDisturbedWindowsAndWarmsUpFirst) {
+  struct Case {
+    std::vector<std::int64_t> extra_ns;  // added to the windows after the warm-up, in turn
+    std::optional<std::int32_t> speed;
+    const char* why;
+  };
+  // 1 MiB per pass at 1 ns per 1024 bytes: 1024 ns a pass, 1000000000 / 1024
+  // passes a second = 976562.5 * 1 MiB/s -> 976562 Mb/s (ties to even).
+  const Case cases[] = {
+      {{0}, 976562, "steady"},
+      {{5'000'000, 0, 9'000'000}, 976562, "disturbed windows are not the fastest"},
+      {{5'000'000, 5'000'000, 5'000'000, 5'000'000, 5'000'000, 5'000'000, 0},
+       976562, "one clean window of seven is enough"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> calls;
+    std::size_t window = 0;
+    bool warm = false;
+    const auto time_passes = [&](std::int64_t passes) -> std::int64_t {
+      calls.push_back(passes);
+      const std::int64_t ns = passes * 1024;
+      if (!warm) {
+        if (ns >= 10'000'000 / 8) warm = true;
+        return ns;
+      }
+      return ns + c.extra_ns[window++ % c.extra_ns.size()];
+    };
+    EXPECT_EQ(FastestWindowSpeed(1048576, time_passes), c.speed) << c.why;
+    // Warm-up doubles from one pass; then seven windows of ~10 ms.
+    ASSERT_GE(calls.size(), 8u);
+    EXPECT_EQ(calls.front(), 1);
+    for (std::size_t i = calls.size() - 7; i < calls.size(); ++i)
+      EXPECT_EQ(calls[i] * 1024 / 1'000'000, 9) << c.why;  // 9765 passes: 9.99936 ms
+  }
+  // A clock that never moves measures nothing.
+  EXPECT_FALSE(FastestWindowSpeed(4096, [](std::int64_t) { return std::int64_t{0}; }));
 }
 
 TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
@@ -185,10 +291,9 @@ TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
   screen.log.clear();
   ProbeResults r;
   StartupEnvironment env;
-  int blocks = 0;
-  env.time_block = [&](std::size_t, std::int32_t) {
-    // 2 KB .. 16 MB fast, one drop at 32 KB -> 64 KB.
-    return std::optional<std::int32_t>(++blocks <= 5 ? 100 : 300);
+  env.time_block = [&](std::size_t bytes) {
+    // One drop at 32 KB -> 64 KB.
+    return std::optional<std::int32_t>(bytes <= 32768 ? 30000 : 10000);
   };
   env.write_speed = [] { return std::optional<std::int32_t>(4200); };
   env.processor_count = [] { return std::uint8_t{6}; };
@@ -215,7 +320,7 @@ TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
   RecordingScreen second;
   ProbeResults r2;
   env.write_speed = [] { return std::optional<std::int32_t>(); };
-  env.time_block = [](std::size_t bytes, std::int32_t) {
+  env.time_block = [](std::size_t bytes) {
     return bytes == (std::size_t{16} << 20) ? std::optional<std::int32_t>()
                                             : std::optional<std::int32_t>(100);
   };
@@ -267,13 +372,49 @@ TEST(ActivationTest, ClockThenTheProcessorsRecord) {
 }
 
 TEST(MemorySpeedTest, RealLoopsRun) {
-  std::vector<unsigned char> block(64 * 1024, 1);
-  EXPECT_GE(TimedRead(block.data(), block.size(), 10), 0);
-  EXPECT_FALSE(TimeFreshBlock(std::size_t{1} << 62, 1).has_value());  // cannot be committed
+  EXPECT_FALSE(MeasureBlockSpeed(std::size_t{1} << 62).has_value());  // cannot be committed
+  const std::optional<std::int32_t> read = MeasureBlockSpeed(65536);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_GT(*read, 0);
   const std::optional<std::int32_t> write = MemoryWriteSpeed();
   if (write) {
     EXPECT_GT(*write, 0);
   }
+}
+
+// The read loop touches exactly one word per 64 bytes below the size, every
+// pass. Here the pages around a 3-page window are made unreadable, so a load
+// outside the block faults; sizes that are not whole rounds of eight loads
+// take single loads for the rest.
+TEST(MemorySpeedTest, ReadLoopStaysInsideTheBlock) {
+  const std::size_t page = platform::PageBytes();
+  platform::CommittedBlock guard(5 * page, platform::Pages::kResident);
+  ASSERT_TRUE(guard.Valid());
+  auto* base = static_cast<unsigned char*>(guard.data());
+  ASSERT_EQ(mprotect(base, page, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(base + 4 * page, page, PROT_NONE), 0);
+  for (const std::size_t size : {std::size_t{64}, std::size_t{512}, std::size_t{576},
+                                 3 * page - 64, 3 * page}) {
+    ReadPasses(base + 4 * page - size, size, 3);  // ends at the guard page
+    ReadPasses(base + page, size, 3);              // starts after the guard page
+  }
+}
+
+// Every block the sweep times is real memory: each page resident and its
+// own. An untouched mapping has no resident pages and reads the shared zero
+// page, which is what made every block look like the L1 cache.
+TEST(MemorySpeedTest, TimedBlocksAreResidentPages) {
+  const std::size_t bytes = std::size_t{4} << 20;
+  const long pages = static_cast<long>(bytes / platform::PageBytes());
+  platform::CommittedBlock untouched(bytes);
+  ASSERT_TRUE(untouched.Valid());
+  EXPECT_EQ(platform::ResidentPages(untouched.data(), bytes), 0);
+  platform::CommittedBlock timed(bytes, platform::Pages::kResident);
+  ASSERT_TRUE(timed.Valid());
+  EXPECT_EQ(platform::ResidentPages(timed.data(), bytes), pages);
+  // And still zero-filled, as committed memory is.
+  const auto* cells = static_cast<const unsigned char*>(timed.data());
+  for (std::size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(cells[i], 0);
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ namespace {
 // probing and the clock, so showing a window takes milliseconds.
 sysinfo::StartupEnvironment FakeStartup(int* clock_measurements = nullptr) {
   sysinfo::StartupEnvironment env;
-  env.time_block = [](std::size_t bytes, std::int32_t) {
-    return std::optional<std::int32_t>(bytes <= 32768 ? 100 : 400);  // a drop after 32 KB
+  env.time_block = [](std::size_t bytes) {
+    return std::optional<std::int32_t>(bytes <= 32768 ? 40000 : 10000);  // a drop after 32 KB
   };
+  env.loaded_clock = [] { return std::optional<double>(3012.25); };
   env.write_speed = [] { return std::optional<std::int32_t>(5000); };
   env.processor_count = [] { return std::uint8_t{2}; };
   env.feature_probe = [](platform::Screen& s) { s.SetText(platform::Control::Panel7, "x86, MMX"); };

@@ -1,0 +1,36 @@
+#pragma once
+// Keeping a measuring thread on one processor. A thread that the scheduler
+// moves between processors mid-measurement pays for cold caches and for the
+// move itself, which shows up as noise in the figures.
+
+#include <vector>
+
+namespace platform {
+
+// The processors this process may run on, in ascending order.
+std::vector<int> AllowedProcessors();
+
+// The processor the calling thread runs on now (-1 when unknown).
+int CurrentProcessor();
+
+// Pins the calling thread to one processor for the lifetime of the object
+// and gives it back its earlier set of processors afterwards. A processor
+// that cannot be used (or -1) leaves the thread where it was.
+class PinnedThread {
+ public:
+  explicit PinnedThread(int processor);
+  // The processor the thread runs on right now.
+  PinnedThread() : PinnedThread(CurrentProcessor()) {}
+  ~PinnedThread();
+  PinnedThread(const PinnedThread&) = delete;
+  PinnedThread& operator=(const PinnedThread&) = delete;
+
+  // The processor the thread is held on, or -1 when it could not be pinned.
+  int processor() const { return processor_; }
+
+ private:
+  int processor_ = -1;
+  std::vector<int> earlier_;
+};
+
+}  // namespace platform
