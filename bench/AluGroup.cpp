@@ -22,8 +22,9 @@ const GroupRows& AluRows() {
   return rows;
 }
 
-void RunAluGroup(platform::Screen& screen, Results& results, const GroupRows& rows) {
-  results.AluScore = RunRows(screen, rows, results.AluMarks);
+void RunAluGroup(platform::Screen& screen, Results& results, const GroupRows& rows,
+                 const MachineSampler& sample) {
+  results.AluScore = RunRows(screen, rows, results.AluMarks, &results.Losses[0], sample);
   screen.SetText(Control::GroupBox1, "ALU Speed: " + std::to_string(results.AluScore) + " Mark");
   screen.Pump();
 }

@@ -23,16 +23,19 @@ constexpr Control kResetOrder[] = {
 
 void RunBenchmark(platform::Screen& screen, Results& results, std::string& measured_clock_text,
                   const BenchmarkSetup& setup) {
+  ShowDisturbance(screen, RunLosses{});  // no mark until this run has one
   for (const Control c : kResetOrder) screen.SetText(c, "0");
   screen.SetText(Control::StatusBar1, kRunStatusText);
   screen.Pump();
   platform::SetKernelFpuMode();
-  RunAluGroup(screen, results, setup.alu);
-  RunFpuGroup(screen, results, setup.fpu);
+  results.Losses = {};
+  RunAluGroup(screen, results, setup.alu, setup.sample_machine);
+  RunFpuGroup(screen, results, setup.fpu, setup.sample_machine);
   const std::uint8_t processors = setup.processor_count();
   if (processors >= 2) setup.set_priority_normal();
-  RunMultiThreadGroup(screen, results, processors, setup.mt);
+  RunMultiThreadGroup(screen, results, processors, setup.mt, setup.sample_machine);
   ShowResults(screen, results, measured_clock_text);
+  ShowDisturbance(screen, results.Losses);
 }
 
 }  // namespace bench

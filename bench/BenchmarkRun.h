@@ -27,6 +27,7 @@ struct BenchmarkSetup {
   MtTests mt = DefaultMtTests();
   std::function<std::uint8_t()> processor_count = platform::ProcessorCount;
   std::function<void()> set_priority_normal = platform::SetPriorityNormal;
+  MachineSampler sample_machine = SampleMachine;
 };
 
 // The whole run. Reads measured_clock_text for the result code (and mends

@@ -22,8 +22,9 @@ const GroupRows& FpuRows() {
   return rows;
 }
 
-void RunFpuGroup(platform::Screen& screen, Results& results, const GroupRows& rows) {
-  results.FpuScore = RunRows(screen, rows, results.FpuMarks);
+void RunFpuGroup(platform::Screen& screen, Results& results, const GroupRows& rows,
+                 const MachineSampler& sample) {
+  results.FpuScore = RunRows(screen, rows, results.FpuMarks, &results.Losses[8], sample);
   screen.SetText(Control::GroupBox2, "FPU Speed: " + std::to_string(results.FpuScore) + " Mark");
 }
 

@@ -13,6 +13,7 @@ const GroupRows& FpuRows();
 // Runs the rows, stores FpuMarks and FpuScore, and shows
 // "FPU Speed: N Mark" in GroupBox2. No pump after the caption: the run goes
 // straight on.
-void RunFpuGroup(platform::Screen& screen, Results& results, const GroupRows& rows = FpuRows());
+void RunFpuGroup(platform::Screen& screen, Results& results, const GroupRows& rows = FpuRows(),
+                 const MachineSampler& sample = SampleMachine);
 
 }  // namespace bench

@@ -38,8 +38,9 @@ long double GeneralPower(long double base, long double exponent);
 long double IntegerPower(long double base, std::int32_t m);
 
 // Every value the memory read series reads is stored here; nothing reads it.
-// Workers store into it at the same time: relaxed atomic stores.
-extern std::atomic<std::int32_t> ReadSink;
+// Each thread has its own, so workers never contend for it; the stores are
+// relaxed atomic ones, which the compiler keeps.
+extern thread_local std::atomic<std::int32_t> ReadSink;
 
 // Reads a zero-filled table of count 64-bit entries, entries 0 .. volume set
 // to 1, in (volume * 2^20 / count) + 1 rounds of blocks of eight read from

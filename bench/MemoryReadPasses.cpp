@@ -12,7 +12,9 @@
 
 namespace bench {
 
-std::atomic<std::int32_t> ReadSink{0};
+// One per thread: workers running the series at once would otherwise store
+// into one cache line from every processor and wait on each other for it.
+thread_local std::atomic<std::int32_t> ReadSink{0};
 
 namespace {
 

@@ -1,8 +1,11 @@
 #include "MultiThreadGroup.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "Affinity.h"
 
 #include "AppError.h"
 #include "Checked.h"
@@ -15,26 +18,44 @@ using platform::Control;
 
 namespace {
 
-// What the workers of one run share: the window, the sums, the tests, and
-// whether a sum would have overflowed.
+// What the workers of one run share: the window, the sums, the tests, the
+// processors they are spread over, and whether a sum would have overflowed.
 struct MtContext {
   platform::Screen& screen;
   Results& results;
   const MtTests& tests;
+  const MachineSampler& sample;
+  std::vector<int> processors;  // worker k runs on processors[k % size]
   std::atomic<bool> sum_overflowed{false};
+  std::mutex losses;  // guards results.Losses while workers report theirs
 };
 
 // The common body of the eight worker classes.
 class TMtWorker : public platform::Thread {
  public:
-  explicit TMtWorker(MtContext& context) : context_(context) {}
+  TMtWorker(MtContext& context, int index) : context_(context), index_(index) {}
 
  protected:
   void RunTest(std::size_t test) {
+    // Each worker on a processor of its own, so that workers never share one
+    // while another stands idle.
+    const std::vector<int>& cpus = context_.processors;
+    const platform::PinnedThread pinned(
+        cpus.empty() ? -1 : cpus[static_cast<std::size_t>(index_) % cpus.size()]);
     platform::SetKernelFpuMode();
     platform::ClearFpuExceptions();
     const Row& row = context_.tests[test];
-    const std::int32_t mark = Mark(row.constant, row.kernel());  // may throw: worker ends
+    const MachineSample before = context_.sample(pinned.processor());
+    const std::int32_t elapsed = row.kernel();
+    const RowLoss loss = LossBetween(before, context_.sample(pinned.processor()));
+    {
+      // The test's loss is its worst worker's.
+      const std::lock_guard lock(context_.losses);
+      RowLoss& worst = context_.results.Losses[kMtFirstRow + test];
+      worst.lost = std::max(worst.lost, loss.lost);
+      worst.steal = std::max(worst.steal, loss.steal);
+    }
+    const std::int32_t mark = Mark(row.constant, elapsed);  // may throw: worker ends
 
     // One atomic addition, checked: a sum that would not fit 32 bits is
     // reported to the run instead of wrapping.
@@ -57,16 +78,17 @@ class TMtWorker : public platform::Thread {
 
  private:
   MtContext& context_;
+  int index_;  // 0 for the first worker of its test
 };
 
 // The worker classes, one per test.
-#define VELISTRA_WORKER(name, test)                                      \
-  class name final : public TMtWorker {                                  \
-   public:                                                               \
-    explicit name(MtContext& context) : TMtWorker(context) { Start(); } \
-                                                                         \
-   protected:                                                            \
-    void Execute() override { RunTest(test); }                           \
+#define VELISTRA_WORKER(name, test)                                                  \
+  class name final : public TMtWorker {                                              \
+   public:                                                                           \
+    name(MtContext& context, int index) : TMtWorker(context, index) { Start(); }    \
+                                                                                     \
+   protected:                                                                        \
+    void Execute() override { RunTest(test); }                                       \
   };
 VELISTRA_WORKER(first, 0)
 VELISTRA_WORKER(doublle, 1)
@@ -78,16 +100,16 @@ VELISTRA_WORKER(sevens, 6)
 VELISTRA_WORKER(aghts, 7)
 #undef VELISTRA_WORKER
 
-std::unique_ptr<TMtWorker> CreateWorker(std::size_t test, MtContext& context) {
+std::unique_ptr<TMtWorker> CreateWorker(std::size_t test, MtContext& context, int index) {
   switch (test) {
-    case 0: return std::make_unique<first>(context);
-    case 1: return std::make_unique<doublle>(context);
-    case 2: return std::make_unique<trinity>(context);
-    case 3: return std::make_unique<four>(context);
-    case 4: return std::make_unique<fives>(context);
-    case 5: return std::make_unique<sixs>(context);
-    case 6: return std::make_unique<sevens>(context);
-    default: return std::make_unique<aghts>(context);
+    case 0: return std::make_unique<first>(context, index);
+    case 1: return std::make_unique<doublle>(context, index);
+    case 2: return std::make_unique<trinity>(context, index);
+    case 3: return std::make_unique<four>(context, index);
+    case 4: return std::make_unique<fives>(context, index);
+    case 5: return std::make_unique<sixs>(context, index);
+    case 6: return std::make_unique<sevens>(context, index);
+    default: return std::make_unique<aghts>(context, index);
   }
 }
 
@@ -111,18 +133,19 @@ std::string MtScoreLabel(int workers) { return "MT Score " + std::to_string(work
 }  // namespace
 
 void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_t processors,
-                         const MtTests& tests) {
+                         const MtTests& tests, const MachineSampler& sample) {
   for (auto& sum : results.MtSum) sum.store(0);
   results.MtScore = 0;
   screen.SetText(Control::Panel42, "");
   screen.Pump();
 
-  MtContext context{screen, results, tests};
+  for (std::size_t t = 0; t < tests.size(); ++t) results.Losses[kMtFirstRow + t] = RowLoss{};
+  MtContext context{screen, results, tests, sample, platform::AllowedProcessors()};
   const int n = processors;
   for (std::size_t test = 0; test < tests.size(); ++test) {
     WorkerSet workers;
     for (int k = 1; k <= n; ++k) {
-      workers.Add(CreateWorker(test, context));
+      workers.Add(CreateWorker(test, context, k - 1));
       workers.Last().SetPriorityNormal();
       screen.SetText(tests[test].slot, std::to_string(k));
       if (test == 0 && k % 2 == 0) screen.SetText(Control::Label54, MtScoreLabel(k));

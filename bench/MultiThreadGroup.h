@@ -22,7 +22,10 @@ const MtTests& DefaultMtTests();
 // to the window thread), and "Multi Thread Speed: N" in GroupBox3. An
 // overflow of a sum is an error of the run; any other error inside a worker
 // ends that worker quietly.
+// Each worker runs on a processor of its own (while there are enough), and
+// its test's loss in results.Losses is its worst worker's.
 void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_t processors,
-                         const MtTests& tests = DefaultMtTests());
+                         const MtTests& tests = DefaultMtTests(),
+                         const MachineSampler& sample = SampleMachine);
 
 }  // namespace bench

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Disturbance.h"
+
 namespace bench {
 
 struct Results {
@@ -20,6 +22,8 @@ struct Results {
   std::int32_t MtScore = 0;
   std::int32_t TotalScore = 0;
   std::string ResultCode;
+  // How much of each timed row's time other programs or the host took.
+  RunLosses Losses{};
 };
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Affinity.h"
 #include "Checked.h"
 
 namespace bench {
@@ -16,10 +17,21 @@ std::int32_t GroupScore(const std::array<std::int32_t, 8>& marks) {
   return sum / 8;
 }
 
+std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss) {
+  // Held on one processor: a move mid-kernel costs cold caches and shows up
+  // as noise in the mark.
+  const platform::PinnedThread pinned;
+  const MachineSample before = sample(pinned.processor());
+  const std::int32_t elapsed = kernel();
+  loss = LossBetween(before, sample(pinned.processor()));
+  return elapsed;
+}
+
 std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
-                     std::array<std::int32_t, 8>& marks) {
+                     std::array<std::int32_t, 8>& marks, RowLoss* losses,
+                     const MachineSampler& sample) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::int32_t elapsed = rows[i].kernel();
+    const std::int32_t elapsed = TimeRow(rows[i].kernel, sample, losses[i]);
     marks[i] = Mark(rows[i].constant, elapsed);
     screen.SetText(rows[i].slot, std::to_string(marks[i]));
     screen.Pump();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "Disturbance.h"
 #include "Screen.h"
 
 namespace bench {
@@ -26,10 +27,17 @@ using GroupRows = std::array<Row, 8>;
 // constant / elapsed, truncating; 0 ms is "Division by zero".
 std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms);
 
-// Runs the rows in order: kernel, mark into marks[i], mark into the slot,
-// pump. Returns the group score, the checked sum of the marks div 8.
+// A row's kernel on the processor the thread runs on now, held there for
+// the kernel, with the machine sampled around it: the kernel's ms, and in
+// `loss` what other programs or the host took of its time.
+std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss);
+
+// Runs the rows in order: kernel (through TimeRow, its loss into
+// losses[i]), mark into marks[i], mark into the slot, pump. Returns the group
+// score, the checked sum of the marks div 8.
 std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
-                     std::array<std::int32_t, 8>& marks);
+                     std::array<std::int32_t, 8>& marks, RowLoss* losses,
+                     const MachineSampler& sample = SampleMachine);
 
 // The checked sum of eight values divided by 8, truncating toward zero.
 std::int32_t GroupScore(const std::array<std::int32_t, 8>& marks);

@@ -14,7 +14,8 @@ namespace platform {
 // The main window's controls that the engine writes or reads, by the names
 // they carry in the window (the Qt adapter finds each by objectName).
 // The splash window and its controls carry the prefix Form2 (the splash
-// reuses names of the main window).
+// reuses names of the main window). DisturbedMark is the results panel's
+// mark for a run that other programs or the host disturbed.
 #define VELISTRA_CONTROLS(X)                                                              \
   X(Panel4) X(Panel5) X(Panel6) X(Panel7) X(Panel8) X(Panel9) X(Panel10) X(Panel11)       \
   X(Panel12) X(Panel13) X(Panel14) X(Panel15)                                             \
@@ -28,7 +29,7 @@ namespace platform {
   X(Panel52) X(Panel53) X(Panel54) X(Panel55) X(Panel56) X(Panel57) X(Panel58) X(Panel59) \
   X(CheckBox1) X(CheckBox2) X(CheckBox3) X(CheckBox4) X(CheckBox5) X(CheckBox6)           \
   X(CheckBox7) X(CheckBox8) X(CheckBox9) X(Label64) X(Button5) X(Image2)                  \
-  X(Form2) X(Form2Label3)
+  X(DisturbedMark) X(Form2) X(Form2Label3)
 
 enum class Control {
 #define VELISTRA_ENUMERATOR(name) name,

@@ -16,7 +16,12 @@ Json ByCaption(const std::vector<Line>& lines) {
 Json GroupJson(const BenchGroup& group) {
   Json rows = Json::array();
   for (const BenchRow& row : group.rows)
-    rows.push_back({{"caption", row.caption}, {"text", row.text}, {"mark", row.mark}});
+    rows.push_back({{"caption", row.caption},
+                    {"text", row.text},
+                    {"mark", row.mark},
+                    {"lost_percent", row.lost_percent},
+                    {"steal_percent", row.steal_percent},
+                    {"disturbed", row.disturbed}});
   return {{"caption", group.caption}, {"score", group.score}, {"rows", std::move(rows)}};
 }
 
@@ -27,7 +32,8 @@ Json BenchmarkJson(const Benchmark& b) {
           {"system_results", ByCaption(b.results)},
           {"total_score", b.total_score},
           {"checksum", b.checksum},
-          {"status", b.status}};
+          {"status", b.status},
+          {"disturbed", b.disturbed}};
 }
 
 Json DiagnosticJson(const Diagnostic& d) {

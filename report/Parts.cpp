@@ -105,8 +105,11 @@ Benchmark CollectBenchmark(const TextScreen& screen, const bench::Results& resul
       const std::int32_t mark = g == 0   ? results.AluMarks[i]
                                 : g == 1 ? results.FpuMarks[i]
                                          : results.MtSum[i].load();
-      out.rows.push_back(
-          {std::string(group.rows[i].caption), screen.Text(group.rows[i].control), mark});
+      const int timed = static_cast<int>(g * 8 + i);
+      const bench::RowLoss& loss = results.Losses[timed];
+      out.rows.push_back({std::string(group.rows[i].caption), screen.Text(group.rows[i].control),
+                          mark, loss.Worst() * 100.0, loss.steal * 100.0, loss.Disturbed()});
+      if (loss.Disturbed()) b.disturbed.push_back(bench::LossLine(timed, loss));
     }
   }
   for (const Slot& slot : kSystemResults) {

@@ -32,6 +32,9 @@ struct BenchRow {
   std::string caption;
   std::string text;     // the slot's text
   std::int32_t mark{};  // the row's mark; the multi-thread rows' sums
+  double lost_percent{};   // of its time, to other programs or the host
+  double steal_percent{};  // of its time, stolen by the host
+  bool disturbed = false;  // lost more than the run allows
 };
 
 struct BenchGroup {
@@ -47,6 +50,9 @@ struct Benchmark {
   std::int32_t total_score{};
   std::string checksum;
   std::string status;  // the status line
+  // One line per disturbed row ("FPU Digit Pi: 12.5% of its time lost
+  // (stolen by the host: 8.0%)"); empty for a clean run.
+  std::vector<std::string> disturbed;
 };
 
 struct DiagnosticRow {

@@ -44,6 +44,10 @@ void WriteBenchmark(std::ostream& out, const Benchmark& b) {
   WriteLines(out, b.results);
   // The status line's text starts with its own two blanks.
   out << b.status << '\n';
+  if (b.disturbed.empty()) return;
+  out << "\nDisturbed: " << b.disturbed.size()
+      << " of 24 rows lost more than 5% of their time to other programs or the host\n";
+  for (const std::string& line : b.disturbed) out << "  " << line << '\n';
 }
 
 void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {

@@ -32,9 +32,28 @@ MtTests MtWithTime(std::int32_t elapsed_ms) {
   return tests;
 }
 
-// Every kernel reports 1000 ms; the priority step is logged on the screen.
+// A machine on which every thread's samples lie one second apart, the
+// thread running all of that second and the host stealing `steal_ticks`
+// ticks of it on every processor.
+MachineSampler StealingMachine(std::uint64_t steal_ticks) {
+  return [steal_ticks](int processor) {
+    thread_local std::int64_t calls = 0;
+    ++calls;
+    MachineSample s;
+    s.wall_ns = calls * 1'000'000'000;
+    s.thread_ns = calls * 1'000'000'000;
+    s.processor = processor;
+    for (int cpu = 0; cpu < 2; ++cpu)
+      s.processors[cpu].steal = static_cast<std::uint64_t>(calls) * steal_ticks;
+    return s;
+  };
+}
+
+// Every kernel reports 1000 ms; the priority step is logged on the screen;
+// the machine is never disturbed.
 BenchmarkSetup FakeSetup(RecordingScreen& screen, std::uint8_t processors) {
   BenchmarkSetup s;
+  s.sample_machine = StealingMachine(0);
   s.alu = WithTimes(AluRows(), std::vector<std::int32_t>(8, 1000));
   s.fpu = WithTimes(FpuRows(), std::vector<std::int32_t>(8, 1000));
   s.mt = MtWithTime(1000);
@@ -71,7 +90,9 @@ TEST(BenchmarkRunTest, WholeRunSequenceOnTwoProcessors) {
   setup.alu = WithTimes(AluRows(), kTimesForMarks10And13);
   RunBenchmark(screen, results, clock, setup);
 
-  std::vector<std::string> expected;
+  // The disturbance mark is cleared before the page is reset and stays
+  // hidden after a clean run.
+  std::vector<std::string> expected = {"DisturbedMark=", "DisturbedMark hidden"};
   for (const char* slot : kAllSlots) expected.push_back(std::string(slot) + "=0");
   expected.push_back("StatusBar1=  Do not move mouse or press any keys during test...");
   expected.push_back("Pump");
@@ -107,6 +128,8 @@ TEST(BenchmarkRunTest, WholeRunSequenceOnTwoProcessors) {
   expected.push_back("Label59=" + std::to_string(total));
   expected.push_back("StatusBar1=  Your system scores: " + std::to_string(total) +
                      " Mark!   Checksum: " + ComputeResultCode(total, 44750, "23940567"));
+  expected.push_back("DisturbedMark=");
+  expected.push_back("DisturbedMark hidden");
   EXPECT_EQ(screen.OwnLog(), expected);
 
   EXPECT_EQ(results.AluMarks, (std::array<std::int32_t, 8>{10, 10, 10, 10, 10, 10, 10, 13}));
@@ -200,6 +223,7 @@ TEST(BenchmarkRunTest, SecondRunResetsSlotsButNotCaptions) {
   std::string clock = "2400";
   BenchmarkSetup first = FakeSetup(screen, 2);
   RunBenchmark(screen, results, clock, first);
+  screen.Pump();  // the message loop between the runs: the last workers' sums arrive
   ASSERT_EQ(screen.Text(Control::GroupBox1), "ALU Speed: 23937 Mark");
   ASSERT_EQ(screen.Text(Control::GroupBox3), "Multi Thread Speed: 44750");
 
@@ -216,6 +240,95 @@ TEST(BenchmarkRunTest, SecondRunResetsSlotsButNotCaptions) {
   EXPECT_EQ(seen, (std::vector<std::string>{"ALU Speed: 23937 Mark", "FPU Speed: 25000 Mark",
                                             "Multi Thread Speed: 44750", "MT Score 2T:", "0",
                                             "0"}));
+}
+
+// The host steals 10% of every row's time on one run and 1% on another: the
+// first is marked, with every row in the mark's hint, the second is not.
+TEST(BenchmarkRunTest, RowsThatLostTheirTimeAreMarkedDisturbed) {
+  const std::uint64_t tenth = static_cast<std::uint64_t>(platform::TicksPerSecond()) / 10;
+  for (const std::uint64_t steal : {tenth, tenth / 10}) {
+    RecordingScreen screen;
+    Results results;
+    std::string clock = "2400";
+    BenchmarkSetup setup = FakeSetup(screen, 2);
+    setup.sample_machine = StealingMachine(steal);
+    RunBenchmark(screen, results, clock, setup);
+    const bool marked = steal == tenth;
+    EXPECT_EQ(DisturbedRows(results.Losses).size(), marked ? 24u : 0u);
+    EXPECT_EQ(screen.IsVisible(Control::DisturbedMark), marked);
+    EXPECT_EQ(screen.Text(Control::DisturbedMark), marked ? "Disturbed: 24 of 24 rows" : "");
+    const std::string& hint = screen.hints[Control::DisturbedMark];
+    for (const char* row : {"ALU Fibonachi digits", "FPU Digit e", "MT Prime"})
+      EXPECT_EQ(hint.find(std::string(row) + ": 10.0% of its time lost") != std::string::npos,
+                marked)
+          << row;
+    // The document's own texts are those of a clean run.
+    EXPECT_EQ(screen.Text(Control::Label56), "23937");
+  }
+}
+
+// What a row lost, from two readings of /proc/stat and the thread's own
+// processor time around it.
+TEST(DisturbanceTest, LossFromProcStatAndThreadTime) {
+  auto sample = [](std::int64_t wall_ms, std::int64_t ran_ms, const char* proc_stat,
+                   int processor) {
+    MachineSample s;
+    s.wall_ns = wall_ms * 1'000'000;
+    s.thread_ns = ran_ms * 1'000'000;
+    s.processor = processor;
+    s.processors = platform::ParseProcStat(proc_stat);
+    return s;
+  };
+  const char* before =
+      "cpu  500 0 300 9000 0 0 0 40 0 0\n"
+      "cpu0 250 0 150 4500 0 0 0 20 0 0\n"
+      "cpu1 250 0 150 4500 0 0 0 20 0 0\n";
+  struct Case {
+    std::int64_t wall_ms, ran_ms;
+    const char* after;
+    int processor;
+    double lost, steal;
+    bool disturbed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 30 0 0\ncpu1 250 0 150 4600 0 0 0 20 0 0\n", 0,
+       0.0, 0.10, true, "10 ticks of 100 stolen on the held processor"},
+      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 21 0 0\ncpu1 250 0 150 4600 0 0 0 30 0 0\n", 0,
+       0.0, 0.01, false, "1% stolen here; the steal on another processor does not count"},
+      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 21 0 0\ncpu1 250 0 150 4600 0 0 0 39 0 0\n", -1,
+       0.0, 0.10, true, "not held: the steal of all processors, averaged"},
+      {1000, 900, "cpu0 350 0 150 4500 0 0 0 20 0 0\n", 0, 0.10, 0.0, true,
+       "the thread ran 900 of 1000 ms: other programs took the rest"},
+      {1000, 990, "cpu0 350 0 150 4500 0 0 0 20 0 0\n", 0, 0.01, 0.0, false,
+       "1% to other programs"},
+      {10, 5, "cpu0 350 0 150 4500 0 0 0 30 0 0\n", 0, 0.0, 0.0, false,
+       "too short a row to judge"},
+      {1000, 1000, "", 0, 0.0, 0.0, false, "an unreadable /proc/stat steals nothing"},
+  };
+  for (const Case& c : cases) {
+    const RowLoss loss = LossBetween(sample(0, 0, before, c.processor),
+                                     sample(c.wall_ms, c.ran_ms, c.after, c.processor), 100);
+    EXPECT_NEAR(loss.lost, c.lost, 1e-9) << c.why;
+    EXPECT_NEAR(loss.steal, c.steal, 1e-9) << c.why;
+    EXPECT_EQ(loss.Disturbed(), c.disturbed) << c.why;
+  }
+}
+
+TEST(DisturbanceTest, ProcStatLinesThatDoNotParseAreLeftOut) {
+  const auto cpus = platform::ParseProcStat(
+      "cpu  1 2 3 4 5 6 7 8 9 10\n"
+      "cpu0 1 2 3 4 5 6 7 8 9 10\n"
+      "cpu1 1 2 3 4 5 6 7\n"         // no steal column: 0
+      "cpu2 1 2 x\n"                 // broken
+      "cpux 1 2 3 4 5 6 7 8\n"
+      "intr 5 6 7\n"
+      "cpu3 10 20 30 40 50 60 70 80");  // no final newline
+  ASSERT_EQ(cpus.size(), 3u);
+  EXPECT_EQ(cpus.at(0).busy, 1u + 2 + 3 + 6 + 7);
+  EXPECT_EQ(cpus.at(0).steal, 8u);
+  EXPECT_EQ(cpus.at(1).steal, 0u);
+  EXPECT_EQ(cpus.at(3).steal, 80u);
 }
 
 }  // namespace

@@ -79,6 +79,12 @@ report::ReportEnvironment FakeMachine() {
   };
   env.benchmark.processor_count = [] { return std::uint8_t{2}; };
   env.benchmark.set_priority_normal = [] {};
+  // An undisturbed machine (samples too close together to judge).
+  env.benchmark.sample_machine = [](int processor) {
+    bench::MachineSample s;
+    s.processor = processor;
+    return s;
+  };
 
   diag::DiagnosticEnvironment::Test* tests[] = {
       &env.diagnostic.l1_write, &env.diagnostic.l1_read,   &env.diagnostic.l2_write,
@@ -198,6 +204,37 @@ System results
 )");
 }
 
+// The host steals a quarter of every row's time: the report says which rows
+// lost it, in the text and in the JSON, beside the document's own lines.
+TEST(ReportTest, DisturbedRowsAreNamed) {
+  report::ReportEnvironment env = FakeMachine();
+  env.benchmark.sample_machine = [](int processor) {
+    thread_local std::int64_t calls = 0;
+    ++calls;
+    bench::MachineSample s;
+    s.processor = processor;
+    s.wall_ns = calls * 1'000'000'000;
+    s.thread_ns = calls * 1'000'000'000;
+    s.processors[processor].steal =
+        static_cast<std::uint64_t>(calls * platform::TicksPerSecond() / 4);
+    return s;
+  };
+  const Outcome text = Report(env, {"--bench"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("  Your system scores: 37558 Mark!"), std::string::npos);
+  EXPECT_NE(text.out.find("\nDisturbed: 24 of 24 rows lost more than 5% of their time to other "
+                          "programs or the host\n"
+                          "  ALU Fibonachi digits: 25.0% of its time lost (stolen by the host: "
+                          "25.0%)\n"),
+            std::string::npos)
+      << text.out;
+  const Outcome json = Report(env, {"--bench", "--json"});
+  const Json doc = Json::parse(json.out);
+  EXPECT_EQ(doc["benchmark"]["disturbed"].size(), 24u);
+  EXPECT_EQ(doc["benchmark"]["multi_thread"]["rows"][7]["disturbed"], true);
+  EXPECT_DOUBLE_EQ(doc["benchmark"]["fpu"]["rows"][0]["steal_percent"].get<double>(), 25.0);
+}
+
 TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
   const Outcome o =
       Report(FakeMachine(), {"--json", "--memory", "--bench", "--diag", "--rows", "2,7"});
@@ -241,8 +278,13 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
       EXPECT_EQ(row["text"], std::to_string(row["mark"].get<int>()));
     }
   }
-  EXPECT_EQ(bench["alu"]["rows"][3],
-            Json({{"caption", "Brute force"}, {"text", "24500"}, {"mark", 24500}}));
+  EXPECT_EQ(bench["alu"]["rows"][3], Json({{"caption", "Brute force"},
+                                           {"text", "24500"},
+                                           {"mark", 24500},
+                                           {"lost_percent", 0.0},
+                                           {"steal_percent", 0.0},
+                                           {"disturbed", false}}));
+  EXPECT_EQ(bench["disturbed"], Json::array());
   EXPECT_EQ(bench["multi_thread"]["rows"][5]["caption"], "Digit e");
   EXPECT_EQ(bench["multi_thread"]["caption"], "Multi Thread Speed: 44750");
   EXPECT_EQ(bench["system_results"]["MT Score 2T:"], "44750");
