@@ -8,11 +8,16 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <new>
 
 #include "Centring.h"
+#include "FrameExtents.h"
 #include "HomepageAddress.h"
 #include "Pictures.h"
+#include "SlotAccessibility.h"
+#include "StatusLine.h"
+#include "ToolTips.h"
 #include "TForm2.h"
 #include "ui_TForm1.h"
 
@@ -20,6 +25,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui_(new Ui::TForm1) {
+  InstallValueSlotAccessibility();
   ui_->setupUi(this);
   const QString home = QString::fromUtf8(HomepageAddress);
   setWindowTitle(QStringLiteral("    Velistra Multi Core   v. 2.0.0    -    RC1    -    ") + home +
@@ -34,7 +40,14 @@ TForm1::TForm1(QWidget* parent)
   ui_->Image3->setPixmap(ResultsPicture());
   ui_->Label105->setText(QStringLiteral("Statistic:     ") + home + QStringLiteral("/"));
   ui_->Label105->installEventFilter(this);
+  QFont line(QStringLiteral("Tahoma"));
+  line.setPixelSize(13);
+  line.setBold(true);
+  ui_->StatusBar1->SetLineFont(line);
   ui_->StatusBar1->showMessage(QString::fromLatin1(bench::kIdleStatusText));
+  DescribeValueSlots(*this);
+  // Tooltips no wider than the window.
+  qApp->installEventFilter(new ToolTipShower(width(), this));
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -55,7 +68,10 @@ TForm1::TForm1(QWidget* parent)
   show_error_ = [this](const QString& message) {
     QMessageBox::critical(this, kApplicationTitle, message);
   };
-  open_url_ = [](const QUrl& url) { (void)QDesktopServices::openUrl(url); };
+  show_notice_ = [this](const QString& message) {
+    QMessageBox::warning(this, kApplicationTitle, message);
+  };
+  open_url_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   quit_ = [] { QCoreApplication::quit(); };
 
   connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -98,7 +114,10 @@ void TForm1::RunCommand(const std::function<void()>& command) {
   command_running_ = true;
   Guarded(command);
   command_running_ = false;
-  if (close_requested_) close();
+  if (close_requested_) {
+    QGuiApplication::restoreOverrideCursor();
+    close();
+  }
 }
 
 // Qt raises the show event before the window is put on screen: the start-up
@@ -108,8 +127,24 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  RequestFrameExtents(*this);  // answered while the probing runs
   FormShow();
+  CentreByFrame();
   ScheduleFormActivate();
+}
+
+// Centring at creation knows only the client area: before the window is
+// mapped no window manager has framed it. Asked early, the manager announces
+// the frame it will draw, and the window moves to its centred place before
+// it is ever seen, so it does not jump.
+void TForm1::CentreByFrame() {
+  const std::optional<QMargins> frame = AnnouncedFrameExtents(*this);
+  if (!frame) return;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QSize outer = size().grownBy(*frame);
+  const WindowPosition pos =
+      CentredPosition(screen.width(), screen.height(), outer.width(), outer.height());
+  move(pos.left, pos.top);
 }
 
 void TForm1::FormShow() {
@@ -122,11 +157,28 @@ void TForm1::FormShow() {
 // another program, and a window manager may not activate a new window at
 // all, so the work is tied to the first show rather than to activation.
 void TForm1::ScheduleFormActivate() {
-  QTimer::singleShot(0, this, [this] {
-    if (activated_) return;
-    activated_ = true;
-    FormActivate();
-  });
+  QTimer::singleShot(0, this, [this] { ActivateOnceOnScreen(0); });
+}
+
+// The clock measurement keeps the window thread busy for about half a
+// second. It waits until the window system has put the window on screen
+// (a few milliseconds after it is mapped) and the window is painted, so the
+// window comes up with its contents rather than as a black rectangle until
+// the measurement is over. A window that is not exposed within half a second
+// (on another workspace, say) does not hold the measurement back.
+void TForm1::ActivateOnceOnScreen(int waited_ms) {
+  constexpr int kStepMs = 10;
+  constexpr int kMaxWaitMs = 500;
+  if (activated_) return;
+  const QWindow* window = windowHandle();
+  const bool exposed = window != nullptr && window->isExposed();
+  if (!exposed && waited_ms < kMaxWaitMs) {
+    QTimer::singleShot(kStepMs, this, [this, waited_ms] { ActivateOnceOnScreen(waited_ms + kStepMs); });
+    return;
+  }
+  if (exposed) repaint();  // painted and handed to the screen now, not after the measurement
+  activated_ = true;
+  FormActivate();
 }
 
 void TForm1::FormActivate() {
@@ -175,7 +227,14 @@ void TForm1::Button2Click() { close(); }
 void TForm1::closeEvent(QCloseEvent* event) {
   if (command_running_) {
     // The command goes on to its end; the window closes right after it.
-    close_requested_ = true;
+    // Meanwhile CLOSE is greyed and the pointer shows the program at work
+    // (still answering: "Stop it" ends a repeating diagnostic), so the user
+    // sees at once that the click was taken.
+    if (!close_requested_) {
+      close_requested_ = true;
+      ui_->Button2->setEnabled(false);
+      QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    }
     event->ignore();
     return;
   }
@@ -185,8 +244,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // The address is opened the way a shell opens what the user typed: a bare
 // "www.example.org" becomes an http address, a full URL stays as it is.
+// A desktop without a web browser opens nothing; the user is told so
+// rather than left clicking a link that does nothing.
 void TForm1::Label105Click() {
-  open_url_(QUrl::fromUserInput(QString::fromUtf8(HomepageAddress)));
+  const QString home = QString::fromUtf8(HomepageAddress);
+  if (!open_url_(QUrl::fromUserInput(home)))
+    show_notice_(QStringLiteral("No program on this desktop opens web addresses.\n"
+                                "The homepage is ") + home);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

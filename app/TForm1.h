@@ -35,7 +35,10 @@ class TForm1 : public QWidget {
   // Seams for tests; the defaults are the error box, the desktop's URL
   // handler, the application's quit, and the real kernels and machine.
   void SetErrorBox(std::function<void(const QString&)> show) { show_error_ = std::move(show); }
-  void SetUrlOpener(std::function<void(const QUrl&)> open) { open_url_ = std::move(open); }
+  // The opener says whether the desktop could open the address; when it
+  // could not, the notice box tells the user so.
+  void SetUrlOpener(std::function<bool(const QUrl&)> open) { open_url_ = std::move(open); }
+  void SetNoticeBox(std::function<void(const QString&)> show) { show_notice_ = std::move(show); }
   void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
   void SetBenchmarkSetup(bench::BenchmarkSetup setup) { benchmark_setup_ = std::move(setup); }
   void SetStartupEnvironment(sysinfo::StartupEnvironment env) { startup_env_ = std::move(env); }
@@ -48,6 +51,8 @@ class TForm1 : public QWidget {
   const diag::RunState& diagnostic_state() const { return diag_state_; }
   TForm2& splash() { return *form2_; }
   bool CommandRunning() const { return command_running_; }
+  // The start-up activation work (clock, processor record) has run.
+  bool Activated() const { return activated_; }
 
   QTimer* Timer1;
   QTimer* Timer2;
@@ -73,6 +78,10 @@ class TForm1 : public QWidget {
   void FormShow();
   void FormActivate();
   void ScheduleFormActivate();
+  void ActivateOnceOnScreen(int waited_ms);
+  // Centres the window by its outer frame once the window manager has
+  // announced the frame, before the window is mapped.
+  void CentreByFrame();
   // Runs a handler; an error it raises ends it and shows the error box.
   void Guarded(const std::function<void()>& handler);
   // Runs a long command: one at a time, errors to the error box, and the
@@ -97,6 +106,7 @@ class TForm1 : public QWidget {
   bool command_running_ = false;
   bool close_requested_ = false;
   std::function<void(const QString&)> show_error_;
-  std::function<void(const QUrl&)> open_url_;
+  std::function<void(const QString&)> show_notice_;
+  std::function<bool(const QUrl&)> open_url_;
   std::function<void()> quit_;
 };

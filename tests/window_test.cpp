@@ -3,22 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
+#include <limits>
 #include <vector>
 
 #include "Centring.h"
 #include "Fonts.h"
 #include "HomepageAddress.h"
+#include "StatusLine.h"
 #include "TForm1.h"
 #include "TForm2.h"
+#include "TotalScore.h"
 
 namespace {
 
@@ -51,6 +59,12 @@ class TestForm : public TForm1 {
     SetStartupEnvironment(FakeStartup(clock_measurements));
   }
 };
+
+// The activation work runs once the shown window is on screen.
+void WaitForActivation(const TForm1& form) {
+  for (int i = 0; i < 200 && !form.Activated(); ++i) QTest::qWait(10);
+  ASSERT_TRUE(form.Activated());
+}
 
 template <typename T = QWidget>
 T* Find(const QWidget& root, const char* name) {
@@ -183,12 +197,24 @@ TEST(MainWindowTest, AboutPageTextsAndHomepageLink) {
   EXPECT_EQ(link->font().pixelSize(), 11);
 
   std::vector<QUrl> opened;
-  form.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+  std::vector<QString> notices;
+  form.SetNoticeBox([&](const QString& message) { notices.push_back(message); });
+  bool browser = true;
+  form.SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return browser;
+  });
   QTest::mouseClick(link, Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   // Without the "/" the caption shows; a bare host name opens as a web address.
   EXPECT_EQ(opened[0], QUrl::fromUserInput(home));
   EXPECT_FALSE(opened[0].isLocalFile());
+  EXPECT_TRUE(notices.empty());
+  // A desktop that cannot open the address: the user is told, with the address.
+  browser = false;
+  QTest::mouseClick(link, Qt::LeftButton);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].contains(home)) << notices[0].toStdString();
 }
 
 const char* const kSlots[] = {
@@ -291,11 +317,21 @@ TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
     form.show();
     std::vector<std::string> events;
     form.SetQuit([&] { events.push_back("quit"); });
+    auto* close_button = Find<QPushButton>(form, "Button2");
     form.SetBenchmarkSetup(FakeKernels([&](int row) {
       events.push_back("row " + std::to_string(row));
+      if (row == 4) {
+        // The click was taken, visibly: CLOSE greyed, the pointer busy, no text changed.
+        EXPECT_FALSE(close_button->isEnabled());
+        EXPECT_EQ(close_button->text(), "CLOSE");
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+      }
       if (row != 3) return;
+      EXPECT_TRUE(close_button->isEnabled());
+      EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
       if (close_box) form.close();
-      else QTest::mouseClick(Find<QPushButton>(form, "Button2"), Qt::LeftButton);
+      else QTest::mouseClick(close_button, Qt::LeftButton);
     }));
     QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
     EXPECT_EQ(events, (std::vector<std::string>{"row 0", "row 1", "row 2", "row 3", "row 4",
@@ -304,6 +340,7 @@ TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
     EXPECT_TRUE(Find<QStatusBar>(form, "StatusBar1")->currentMessage().startsWith(
         "  Your system scores: "));  // the run's final text was set before the end
     EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
 }
 
@@ -355,10 +392,10 @@ TEST(StartupTest, SplashFirstThenTheFilledWindowThenActivation) {
   EXPECT_EQ(LabelText(form, "Panel7"), "x86, MMX");
   EXPECT_EQ(form.probe_results().L1CacheSize, 32768);
 
-  // The activation work follows once the window's first events are handled,
-  // whether or not a window manager activates the window.
+  // The activation work follows once the window is on screen, whether or
+  // not a window manager activates the window.
   EXPECT_EQ(clock_measurements, 0);
-  QCoreApplication::processEvents();
+  WaitForActivation(form);
   EXPECT_EQ(clock_measurements, 1);
   EXPECT_EQ(LabelText(form, "Panel10"), "2394,567 Mhz");
   EXPECT_EQ(LabelText(form, "Panel4"), "Test CPU [2394,567 Mhz]");
@@ -451,7 +488,7 @@ diag::DiagnosticEnvironment FakeDiagnostic(std::function<void(int)> during_row =
 TEST(DiagnosticPageTest, TestItRunsAPassWithTheTimerOn) {
   TestForm form;
   form.show();
-  QCoreApplication::processEvents();  // the start-up activation has run
+  WaitForActivation(form);
   std::vector<bool> timer_during;
   int benchmark_kernels = 0;
   bench::BenchmarkSetup setup = FakeKernels([&](int) { ++benchmark_kernels; });
@@ -478,7 +515,7 @@ TEST(DiagnosticPageTest, TestItRunsAPassWithTheTimerOn) {
 TEST(DiagnosticPageTest, StopItDuringRepeatedPassesEndsTheRun) {
   TestForm form;
   form.show();
-  QCoreApplication::processEvents();  // the start-up activation has run
+  WaitForActivation(form);
   Find<QCheckBox>(form, "CheckBox5")->setChecked(true);
   int turns = 0;
   form.SetDiagnosticEnvironment(FakeDiagnostic([&](int) {
@@ -495,7 +532,7 @@ TEST(DiagnosticPageTest, StopItDuringRepeatedPassesEndsTheRun) {
 TEST(DiagnosticPageTest, AnErrorShowsTheBoxAndStopsTheElapsedTime) {
   TestForm form;
   form.show();
-  QCoreApplication::processEvents();  // the start-up activation has run
+  WaitForActivation(form);
   std::vector<QString> errors;
   form.SetErrorBox([&](const QString& message) { errors.push_back(message); });
   diag::DiagnosticEnvironment env = FakeDiagnostic();
@@ -526,6 +563,164 @@ TEST(SplashTest, CreatedHiddenCentredWithItsLabels) {
   EXPECT_EQ(LabelText(splash, "Label1"), "preparing");
   EXPECT_EQ(LabelText(splash, "Label3"), "[");
   EXPECT_EQ(LabelText(splash, "Label4"), "]");
+}
+
+
+// The final score line is the user's to copy: every character must show.
+// Its longest forms: the total at the far end of the 32-bit range the formula
+// allows (eleven characters), and a 20-character checksum, once as the
+// formula builds it and once made of the table's widest letter.
+TEST(StatusLineTest, LongestScoreLineFitsItsPanel) {
+  TestForm form;
+  auto* line = Find<StatusLine>(form, "StatusBar1");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->MessageRect().width(), line->width());  // no grip, no margins taken
+  const QFont designed = line->font();
+
+  bench::Results extreme;
+  extreme.AluScore = extreme.FpuScore = extreme.MtScore = std::numeric_limits<std::int32_t>::min();
+  std::string clock = "2394,567";
+  bench::ShowResults(form.screen(), extreme, clock);
+  const QString built = line->currentMessage();
+  EXPECT_EQ(extreme.TotalScore, std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(extreme.ResultCode.size(), 20u);
+
+  const QFontMetrics design(line->font());
+  QChar widest = QLatin1Char(bench::kDigitLetters[0]);
+  for (const char* p = bench::kDigitLetters; *p != '\0'; ++p)
+    if (design.horizontalAdvance(QLatin1Char(*p)) > design.horizontalAdvance(widest))
+      widest = QLatin1Char(*p);
+  const QString widest_line = QStringLiteral("  Your system scores: ") +
+                              QString::number(extreme.TotalScore) +
+                              QStringLiteral(" Mark!   Checksum: ") + QString(20, widest);
+
+  for (const QString& text : {built, widest_line}) {
+    form.screen().SetText(platform::Control::StatusBar1, text.toStdString());
+    ASSERT_EQ(line->currentMessage(), text);
+    const QFont font = line->font();
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), line->MessageRect().width())
+        << text.toStdString();
+    EXPECT_EQ(font.family(), "Tahoma");
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(font.pixelSize(), 13);
+  }
+  // A line that fits is drawn as designed, not condensed.
+  form.screen().SetText(platform::Control::StatusBar1, bench::kIdleStatusText);
+  EXPECT_EQ(line->font(), designed);
+}
+
+// How much ink a face puts on paper for a sample text.
+long Ink(const QFont& font) {
+  QImage image(400, 60, QImage::Format_Grayscale8);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(4, 40, QStringLiteral("Velistra Score 0123456789 Checksum"));
+  p.end();
+  long ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += 255 - image.scanLine(y)[x];
+  return ink;
+}
+
+// Bold must look bold: a face that only carries the bold name (wider spacing,
+// regular strokes) puts no more ink on paper than the regular one.
+TEST(FontsTest, BoldControlsUseABoldFace) {
+  TestForm form;
+  const std::vector<const QWidget*> bold = {
+      Find(form, "StatusBar1"), Find(form, "Label24"), Find(form, "Label42"),
+      Find(form, "Label51"),    Find(form, "Label52"), Find(form, "Label53"),
+      Find(form, "Label54"),    Find(form, "Label55"), Find(form, "Label56"),
+      Find(form, "Label57"),    Find(form, "Label58"), Find(form, "Label59"),
+      Find(form, "Label72"),    Find(form, "Label73"), Find(form, "Label105"),
+      Find(form.splash(), "Label1"), Find(form.splash(), "Label2"),
+      Find(form.splash(), "Label3"), Find(form.splash(), "Label4")};
+  for (const QWidget* w : bold) {
+    ASSERT_NE(w, nullptr);
+    const_cast<QWidget*>(w)->ensurePolished();
+    QFont regular = w->font();
+    EXPECT_TRUE(regular.bold()) << w->objectName().toStdString();
+    regular.setBold(false);
+    EXPECT_GT(Ink(w->font()), Ink(regular) * 6 / 5) << w->objectName().toStdString();
+  }
+}
+
+TEST(AccessibilityTest, ValueSlotsAreNamedByTheirCaptions) {
+  TestForm form;
+  const std::vector<std::pair<const char*, const char*>> value_slots = {
+      {"Panel4", "CPU Name"}, {"Panel5", "Family Id"}, {"Panel6", "Vendor"},
+      {"Panel7", "Features"}, {"Panel11", "Core Cache L1"}, {"Panel8", "Core Cache L2"},
+      {"Panel9", "Core Number"}, {"Panel10", "Core Speed"}, {"Panel12", "L1 Speed"},
+      {"Panel13", "L2 Speed"}, {"Panel14", "Mem read"}, {"Panel15", "Mem write"},
+      {"Panel17", "Virtual memory"}, {"Panel18", "Virtual mem. in use"},
+      {"Panel19", "Size of pagefile"}, {"Panel20", "Pagefile in use"},
+      {"Panel21", "Physical memory"}, {"Panel22", "Physical mem. in use"},
+      {"Panel23", "Core realtime clock"},
+      {"Panel25", "Fibonachi digits"}, {"Panel26", "Factorial formula"},
+      {"Panel27", "Ferma formula"}, {"Panel28", "Brute force"}, {"Panel29", "Matrix addition"},
+      {"Panel30", "Matrix multiply"}, {"Panel31", "Quick sort [256kb]"},
+      {"Panel32", "Non-attack Queens"},
+      {"Panel33", "Hyperbolic cosecant"}, {"Panel34", "Hyperbolic tangent"},
+      {"Panel35", "Digit Pi"}, {"Panel36", "Mandelbrot's fractal"},
+      {"Panel37", "Pictures morphing"}, {"Panel38", "Factorial"}, {"Panel39", "Prime"},
+      {"Panel40", "Digit e"},
+      {"Panel42", "Fibonachi digits"}, {"Panel43", "Factorial formula"},
+      {"Panel44", "Ferma formula"}, {"Panel45", "Quick sort [256kb]"},
+      {"Panel46", "Hyperbolic cosecant"}, {"Panel47", "Digit e"},
+      {"Panel48", "Pictures morphing"}, {"Panel49", "Prime"},
+      {"Label56", "ALU Score"}, {"Label57", "FPU Score"}, {"Label58", "MT Score"},
+      {"Label59", "Total Score"},
+      {"Panel52", "Cache L1 Data write"}, {"Panel55", "Cache L1 Data read"},
+      {"Panel53", "Cache L2 write"}, {"Panel56", "Cache L2 read"},
+      {"Panel54", "RAM Controler write"}, {"Panel57", "RAM Controler read"},
+      {"Panel58", "[ALU] Ferma formula"}, {"Panel59", "[FPU] Max. burn CPU*"}};
+  for (const auto& [name, caption] : value_slots) {
+    auto* slot = Find<QLabel>(form, name);
+    ASSERT_NE(slot, nullptr);
+    slot->setText(QStringLiteral("48 Kbyte"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(slot);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_EQ(a->text(QAccessible::Name), caption) << name;
+    EXPECT_EQ(a->text(QAccessible::Value), "48 Kbyte") << name;
+    ASSERT_NE(a->textInterface(), nullptr) << name;
+    EXPECT_EQ(a->textInterface()->text(0, a->textInterface()->characterCount()), "48 Kbyte");
+  }
+  // The name follows its caption when the run rewrites it.
+  form.screen().SetText(platform::Control::Label54, "MT Score 2T:");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Find(form, "Label58"))->text(QAccessible::Name),
+            "MT Score 2T");
+  // Every command and check box is reached with the Tab key.
+  for (const char* name : {"Button1", "Button2", "Button3", "Button5", "CheckBox1", "CheckBox2",
+                           "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
+                           "CheckBox8", "CheckBox9"})
+    EXPECT_TRUE(Find(form, name)->focusPolicy() & Qt::TabFocus) << name;
+}
+
+// The tooltip that shows for a control, if any.
+QWidget* ShownToolTip(QWidget* control) {
+  QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), control->mapToGlobal(QPoint(4, 4)));
+  QCoreApplication::sendEvent(control, &help);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "qtooltip_label" && w->isVisible()) return w;
+  return nullptr;
+}
+
+TEST(ToolTipTest, WrappedToTheWindowInTheTooltipFace) {
+  TestForm form;
+  form.show();
+  QString long_hint;
+  for (int i = 0; i < 12; ++i) long_hint += QStringLiteral("Instruction sets executed: SSE4.1 ");
+  long_hint += QStringLiteral("\nNot executed: AVX-512-with-a-very-long-name-without-any-blank-in-it-at-all");
+  form.screen().SetHint(platform::Control::Panel7, long_hint.toStdString());
+  for (const char* name : {"Panel7", "Label105"}) {
+    QWidget* tip = ShownToolTip(Find(form, name));
+    ASSERT_NE(tip, nullptr) << name;
+    EXPECT_LE(tip->width(), form.width()) << name;
+    EXPECT_EQ(tip->font(), QToolTip::font()) << name;
+    QToolTip::hideText();
+  }
+  EXPECT_EQ(Find(form, "Label105")->toolTip(), "Click to go Homepage");
 }
 
 }  // namespace
