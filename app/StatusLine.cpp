@@ -1,39 +1,34 @@
 #include "StatusLine.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 
-StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent), line_font_(font()) {
+StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent), text_font_(font()) {
   setSizeGripEnabled(false);
-  connect(this, &QStatusBar::messageChanged, this, [this](const QString&) { FitFont(); });
+  connect(this, &QStatusBar::messageChanged, this, [this](const QString&) { FitText(); });
 }
 
-void StatusLine::SetLineFont(const QFont& font) {
-  line_font_ = font;
-  FitFont();
-}
-
-// The whole bar: the texts bring their own left margin (they begin with
-// blanks), and there is no size grip or permanent widget to make room for.
+// The texts bring their own left margin (they begin with blanks), and there
+// is no size grip or permanent widget to make room for.
 QRect StatusLine::MessageRect() const { return contentsRect(); }
 
-void StatusLine::FitFont() {
+void StatusLine::FitText() {
   const QString text = currentMessage();
   const int room = MessageRect().width();
-  QFont f = line_font_;
-  // Qt keeps the stretch as a whole percentage: step down from the estimate
-  // until the rounded glyph advances fit as well.
+  QFont f = font();
   const int natural = QFontMetrics(f).horizontalAdvance(text);
   if (natural > room && room > 0) {
-    int stretch = 100 * room / natural;
-    for (; stretch > 1; --stretch) {
+    // The stretch is a whole percentage: step down from the estimate until
+    // the rounded glyph advances fit as well.
+    for (int stretch = 100 * room / natural; stretch > 1; --stretch) {
       f.setStretch(stretch);
       if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
     }
   }
-  if (font() != f) setFont(f);
+  text_font_ = f;
   update();
 }
 
@@ -42,6 +37,7 @@ void StatusLine::paintEvent(QPaintEvent*) {
   QStyleOption opt;
   opt.initFrom(this);
   style()->drawPrimitive(QStyle::PE_PanelStatusBar, &opt, &p, this);
+  p.setFont(text_font_);
   p.setPen(palette().windowText().color());
   p.drawText(MessageRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
              currentMessage());
@@ -49,5 +45,10 @@ void StatusLine::paintEvent(QPaintEvent*) {
 
 void StatusLine::resizeEvent(QResizeEvent* event) {
   QStatusBar::resizeEvent(event);
-  FitFont();
+  FitText();
+}
+
+void StatusLine::changeEvent(QEvent* event) {
+  QStatusBar::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitText();
 }

@@ -13,17 +13,18 @@ class StatusLine : public QStatusBar {
  public:
   explicit StatusLine(QWidget* parent = nullptr);
 
-  // The face the line is designed in; a text that does not fit is drawn in
-  // it condensed just enough to fit.
-  void SetLineFont(const QFont& font);
-  // Where the text is drawn.
+  // Where the text is drawn: the whole bar.
   QRect MessageRect() const;
+  // The face the current text is drawn in: the line's font, condensed just
+  // enough for a text that would not fit otherwise.
+  QFont TextFont() const { return text_font_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
-  void FitFont();
-  QFont line_font_;
+  void FitText();
+  QFont text_font_;
 };

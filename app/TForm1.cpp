@@ -12,12 +12,12 @@
 #include <new>
 
 #include "Centring.h"
-#include "FrameExtents.h"
 #include "HomepageAddress.h"
 #include "Pictures.h"
 #include "SlotAccessibility.h"
 #include "StatusLine.h"
 #include "ToolTips.h"
+#include "X11Window.h"
 #include "TForm2.h"
 #include "ui_TForm1.h"
 
@@ -40,10 +40,6 @@ TForm1::TForm1(QWidget* parent)
   ui_->Image3->setPixmap(ResultsPicture());
   ui_->Label105->setText(QStringLiteral("Statistic:     ") + home + QStringLiteral("/"));
   ui_->Label105->installEventFilter(this);
-  QFont line(QStringLiteral("Tahoma"));
-  line.setPixelSize(13);
-  line.setBold(true);
-  ui_->StatusBar1->SetLineFont(line);
   ui_->StatusBar1->showMessage(QString::fromLatin1(bench::kIdleStatusText));
   DescribeValueSlots(*this);
   // Tooltips no wider than the window.
@@ -128,6 +124,7 @@ void TForm1::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   RequestFrameExtents(*this);  // answered while the probing runs
+  SetUnpaintedColour(*this, palette().color(QPalette::Window));
   FormShow();
   CentreByFrame();
   ScheduleFormActivate();

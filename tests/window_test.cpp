@@ -575,7 +575,9 @@ TEST(StatusLineTest, LongestScoreLineFitsItsPanel) {
   auto* line = Find<StatusLine>(form, "StatusBar1");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->MessageRect().width(), line->width());  // no grip, no margins taken
+  line->ensurePolished();
   const QFont designed = line->font();
+  EXPECT_EQ(line->TextFont(), designed);
 
   bench::Results extreme;
   extreme.AluScore = extreme.FpuScore = extreme.MtScore = std::numeric_limits<std::int32_t>::min();
@@ -597,7 +599,7 @@ TEST(StatusLineTest, LongestScoreLineFitsItsPanel) {
   for (const QString& text : {built, widest_line}) {
     form.screen().SetText(platform::Control::StatusBar1, text.toStdString());
     ASSERT_EQ(line->currentMessage(), text);
-    const QFont font = line->font();
+    const QFont font = line->TextFont();
     EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), line->MessageRect().width())
         << text.toStdString();
     EXPECT_EQ(font.family(), "Tahoma");
@@ -606,7 +608,7 @@ TEST(StatusLineTest, LongestScoreLineFitsItsPanel) {
   }
   // A line that fits is drawn as designed, not condensed.
   form.screen().SetText(platform::Control::StatusBar1, bench::kIdleStatusText);
-  EXPECT_EQ(line->font(), designed);
+  EXPECT_EQ(line->TextFont(), designed);
 }
 
 // How much ink a face puts on paper for a sample text.

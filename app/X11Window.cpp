@@ -1,4 +1,4 @@
-#include "FrameExtents.h"
+#include "X11Window.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -60,9 +60,21 @@ std::optional<QMargins> AnnouncedFrameExtents(QWidget& window) {
   return margins;
 }
 
+void SetUnpaintedColour(QWidget& window, const QColor& colour) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen->root_depth != 24 && screen->root_depth != 32) return;  // 0xRRGGBB pixels only
+  const uint32_t pixel = colour.rgb() & 0xFFFFFFu;
+  xcb_change_window_attributes(c, static_cast<xcb_window_t>(window.winId()), XCB_CW_BACK_PIXEL,
+                               &pixel);
+  xcb_flush(c);
+}
+
 #else
 
 void RequestFrameExtents(QWidget&) {}
+void SetUnpaintedColour(QWidget&, const QColor&) {}
 std::optional<QMargins> AnnouncedFrameExtents(QWidget&) { return std::nullopt; }
 
 #endif
