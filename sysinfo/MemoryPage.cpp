@@ -1,6 +1,8 @@
 #include "MemoryPage.h"
 
 #include <cstddef>
+#include <exception>
+#include <string>
 
 #include "AppError.h"
 #include "Checked.h"
@@ -86,9 +88,9 @@ std::string KbyteText(std::int64_t amount) {
 }
 
 // in_use / total * 100 in extended precision, rounded to nearest (ties to
-// even) into 32 bits. A total of 0 makes the division invalid (0 / 0) or a
-// division by zero (a negative amount in use over 0); either is raised as the
-// program's floating-point error instead of showing a meaningless figure.
+// even) into 32 bits. A total of 0 makes the division invalid (0 / 0, the
+// amount in use being 0 then too), raised as the program's floating-point
+// error instead of showing a meaningless figure.
 std::int32_t Percentage(std::int64_t in_use, std::int64_t total) {
   platform::ClearFpuExceptions();
   // The operands pass through the sink after the flags were cleared, so the
@@ -143,13 +145,39 @@ platform::Picture DrawMemoryPicture(const std::array<std::int8_t, kHistorySize>&
   return picture;
 }
 
-void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
-                 const platform::MemoryStatus& status, std::string& clock_text,
-                 const std::function<void(std::string&)>& measure_clock) {
-  // The window thread computes in the program's floating-point mode too:
-  // extended precision, round to nearest, exceptions masked and read back.
-  platform::SetKernelFpuMode();
+namespace {
 
+// The part of `total` in use when `avail` of it is available. A system that
+// reports more available than there is gets 0 in use, never a negative
+// amount.
+std::int64_t InUse(std::int64_t total, std::int64_t avail) {
+  return avail > total ? 0 : total - avail;
+}
+
+// The slots that show one pair of figures and so carry its hint.
+struct FigurePair {
+  std::array<Control, 3> slots;
+  std::size_t count;
+};
+constexpr std::array<FigurePair, 3> kPairs = {{
+    {{Control::Panel21, Control::Panel22, Control::Label24}, 3},  // physical memory
+    {{Control::Panel19, Control::Panel20}, 2},                    // page file
+    {{Control::Panel17, Control::Panel18}, 2},                    // virtual memory
+}};
+
+void ShowNotes(platform::Screen& screen, MemoryPageState& state,
+               const std::array<std::string, 3>& notes) {
+  for (std::size_t pair = 0; pair < kPairs.size(); ++pair) {
+    if (notes[pair] == state.notes[pair]) continue;
+    for (std::size_t i = 0; i < kPairs[pair].count; ++i)
+      screen.SetHint(kPairs[pair].slots[i], notes[pair]);
+    state.notes[pair] = notes[pair];
+  }
+}
+
+void Refresh(platform::Screen& screen, MemoryPageState& state,
+             const platform::MemoryStatus& status, std::string& clock_text,
+             const std::function<void(std::string&)>& measure_clock) {
   // The figures as signed 64-bit amounts; one beyond that range is a range
   // error rather than a negative size.
   const auto total_phys = platform::CheckedNarrow<std::int64_t>(status.total_phys);
@@ -160,10 +188,10 @@ void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
   const auto avail_virtual = platform::CheckedNarrow<std::int64_t>(status.avail_virtual);
   state.last = status;
 
-  const std::int64_t phys_in_use = platform::CheckedSub(total_phys, avail_phys);
-  const std::int64_t page_file_in_use = platform::CheckedSub(total_page_file, avail_page_file);
+  const std::int64_t phys_in_use = InUse(total_phys, avail_phys);
+  const std::int64_t page_file_in_use = InUse(total_page_file, avail_page_file);
   // The part of the address space that is mapped: what "in use" means here.
-  const std::int64_t virtual_in_use = platform::CheckedSub(total_virtual, avail_virtual);
+  const std::int64_t virtual_in_use = InUse(total_virtual, avail_virtual);
 
   screen.SetText(Control::Panel17, KbyteText(total_virtual));
   screen.SetText(Control::Panel18, KbyteText(virtual_in_use));
@@ -171,7 +199,16 @@ void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
   screen.SetText(Control::Panel20, KbyteText(page_file_in_use));
   screen.SetText(Control::Panel21, KbyteText(total_phys));
   screen.SetText(Control::Panel22, KbyteText(phys_in_use));
+  ShowNotes(screen, state,
+            {InconsistentFiguresHint(platform::PhysicalMemoryFault(status), avail_phys > total_phys),
+             InconsistentFiguresHint(platform::PageFileFault(status),
+                                     avail_page_file > total_page_file),
+             InconsistentFiguresHint(
+                 avail_virtual > total_virtual ? "free address space above its size" : "",
+                 avail_virtual > total_virtual)});
 
+  // In use is at most the total: 0 to 100, or the invalid 0 / 0 when the
+  // system reports no physical memory at all.
   const std::int32_t percentage = Percentage(phys_in_use, total_phys);
   screen.SetText(Control::Label24, std::to_string(percentage) + "%");
 
@@ -187,6 +224,35 @@ void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
 
   measure_clock(clock_text);
   screen.SetText(Control::Panel23, clock_text + " Mhz");
+}
+
+}  // namespace
+
+std::string InconsistentFiguresHint(const std::string& fault, bool clamped) {
+  if (fault.empty()) return {};
+  std::string hint = "The system reported inconsistent figures: " + fault + ".";
+  if (clamped) hint += " The part in use is shown as 0.";
+  return hint;
+}
+
+void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
+                 const platform::MemoryStatus& status, std::string& clock_text,
+                 const std::function<void(std::string&)>& measure_clock) {
+  // The window thread computes in the program's floating-point mode too:
+  // extended precision, round to nearest, exceptions masked and read back.
+  platform::SetKernelFpuMode();
+  try {
+    Refresh(screen, state, status, clock_text, measure_clock);
+  } catch (const std::exception& e) {
+    // What the slots show was written before the error; only the error
+    // itself is not raised again while nothing about it has changed.
+    std::string error = std::string(e.what()) + '\n' + platform::PhysicalMemoryFault(status) +
+                        '\n' + platform::PageFileFault(status);
+    if (error == state.last_error) return;
+    state.last_error = std::move(error);
+    throw;
+  }
+  state.last_error.clear();
 }
 
 }  // namespace sysinfo

@@ -20,12 +20,26 @@ struct MemoryPageState {
   platform::MemoryStatus last;  // the figures of the last reading
   std::array<std::int8_t, kHistorySize> MemoryHistory{};
   std::int32_t HistoryIndex = 0;
+  // The hints the in-use slots carry now, one per pair of figures
+  // (physical, page file, virtual); "" for none.
+  std::array<std::string, 3> notes;
+  // The error the last refresh ended with and what was wrong with its
+  // figures; "" after a refresh that went through.
+  std::string last_error;
 };
 
 // One refresh: reads `status`, writes Panel17..Panel22 (Kbyte, rounded to
 // nearest, ties to even), Label24 (percentage), stores the sample, draws the
 // picture into Image1, then calls measure_clock(clock_text) and sets Panel23
 // to the text followed by " Mhz".
+//
+// Figures that contradict each other (more available than the total) show
+// 0 in use rather than a negative amount, and the slots of that pair carry
+// a hint saying what the system reported; a total of 0 physical memory
+// still ends the refresh with the error of its 0 / 0. An error is raised
+// once: a refresh that ends with the same error as the one before, for the
+// same faults in the figures, ends quietly, so that the error box does not
+// return at every tick while the system keeps reporting the same figures.
 void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
                  const platform::MemoryStatus& status, std::string& clock_text,
                  const std::function<void(std::string&)>& measure_clock);
@@ -34,6 +48,11 @@ void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
 // after the newest sample: background, grid, moving vertical grid and
 // cursor, and the trace from the pen at (0, 0), everything outside the
 // picture clipped.
+// The hint of a pair of figures that do not add up, "" when they do:
+// "The system reported inconsistent figures: <what>." and, when the part
+// in use came out below 0, how it is shown.
+std::string InconsistentFiguresHint(const std::string& fault, bool clamped);
+
 platform::Picture DrawMemoryPicture(const std::array<std::int8_t, kHistorySize>& history,
                                     std::int32_t h);
 

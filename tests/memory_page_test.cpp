@@ -99,8 +99,8 @@ TEST(MemoryPageTest, KbyteRoundsHalfToEven) {
       {512, 0, "0 Kbyte", "0 Kbyte"},  // 0.5 -> 0
       {513, 1, "1 Kbyte", "0 Kbyte"},
       {1535, 0, "1 Kbyte", "1 Kbyte"},
-      {0, 1536, "0 Kbyte", "-2 Kbyte"},  // more free than the total
-      {0, 2560, "0 Kbyte", "-2 Kbyte"},
+      {0, 1536, "0 Kbyte", "0 Kbyte"},  // more free than the total: none in use
+      {2048, 2560, "2 Kbyte", "0 Kbyte"},
       {0x7FFFFFFFFFFFFFFF, 0, "9007199254740992 Kbyte", "9007199254740992 Kbyte"},
   };
   for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST(MemoryPageTest, PercentageDividesFirstAndRoundsHalfToEven) {
       {200, 141, "29%", 71},  // 59/200 is just below 0.295: 29.4999..., not 5900/200 = 29.5
       {1000, 1000, "0%", 100},
       {1000, 0, "100%", 0},
-      {100, 127, "-27%", 127},  // more free than the total: the largest sample
+      {100, 127, "0%", 100},  // more free than the total: none in use
   };
   for (const Case& c : cases) {
     Page page;
@@ -161,15 +161,12 @@ TEST(MemoryPageTest, ErrorsEndTheRefreshAndLeaveWhatWasWritten) {
   struct Case {
     std::uint64_t total_phys, avail_phys;
     const char* message;
-    bool label_written;
   };
   const Case cases[] = {
-      {0, 0, "Invalid floating point operation", false},         // 0 / 0
-      {0, 1024, "Floating point division by zero", false},       // -1024 / 0
-      {0x8000000000000000, 0, "Range check error", false},       // beyond 64-bit signed
-      {100, 128, "Range check error", true},                     // sample 128
-      {1, 0x10000000000, "Range check error", false},            // beyond 32 bits
-      {1, 0x7FFFFFFFFFFFFFFF, "Invalid floating point operation", false},  // beyond 64 bits
+      {0, 0, "Invalid floating point operation"},                  // 0 / 0
+      {0, 1024, "Invalid floating point operation"},               // none in use, of 0
+      {0x8000000000000000, 0, "Range check error"},                // beyond 64-bit signed
+      {0xFFFFFFFFFFFFFFFF, 0x8000000000000000, "Range check error"},
   };
   for (const Case& c : cases) {
     Page page;
@@ -177,7 +174,7 @@ TEST(MemoryPageTest, ErrorsEndTheRefreshAndLeaveWhatWasWritten) {
     s.total_phys = c.total_phys;
     s.avail_phys = c.avail_phys;
     EXPECT_EQ(Message([&] { page.Refresh(s); }), c.message) << c.total_phys << " " << c.avail_phys;
-    EXPECT_EQ(page.screen.texts.count(Control::Label24), c.label_written ? 1u : 0u) << c.message;
+    EXPECT_EQ(page.screen.texts.count(Control::Label24), 0u) << c.message;
     if (c.total_phys <= 0x7FFFFFFFFFFFFFFF) {
       EXPECT_EQ(page.screen.texts.count(Control::Panel22), 1u) << c.message;
     }
@@ -186,6 +183,94 @@ TEST(MemoryPageTest, ErrorsEndTheRefreshAndLeaveWhatWasWritten) {
     EXPECT_EQ(page.screen.pictures.count(Control::Image1), 0u) << c.message;
     EXPECT_EQ(page.measurements, 0) << c.message;
   }
+}
+
+TEST(MemoryPageTest, MoreAvailableThanTheTotalShowsNoneInUseAndSaysSo) {
+  struct Case {
+    MemoryStatus status;
+    const char* physical_in_use;
+    const char* load;
+    const char* page_file_in_use;
+    std::string physical_hint, page_file_hint;
+  };
+  const auto reading = [](std::uint64_t total_phys, std::uint64_t avail_phys,
+                          std::uint64_t total_swap, std::uint64_t avail_swap) {
+    MemoryStatus s;
+    s.total_phys = total_phys;
+    s.avail_phys = avail_phys;
+    s.total_page_file = total_swap;
+    s.avail_page_file = avail_swap;
+    s.source = "/proc/meminfo";
+    return s;
+  };
+  const std::string clamped_physical =
+      "The system reported inconsistent figures: /proc/meminfo: MemAvailable above MemTotal. "
+      "The part in use is shown as 0.";
+  const Case cases[] = {
+      {reading(100, 128, 0, 0), "0 Kbyte", "0%", "0 Kbyte", clamped_physical, ""},
+      {reading(1, 0x10000000000, 0, 0), "0 Kbyte", "0%", "0 Kbyte", clamped_physical, ""},
+      {reading(1, 0x7FFFFFFFFFFFFFFF, 0, 0), "0 Kbyte", "0%", "0 Kbyte", clamped_physical, ""},
+      {reading(4096, 1024, 2048, 1048576), "3 Kbyte", "75%", "0 Kbyte", "",
+       "The system reported inconsistent figures: /proc/meminfo: SwapFree above SwapTotal. "
+       "The part in use is shown as 0."},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    page.Refresh(c.status);
+    const auto& t = page.screen.texts;
+    EXPECT_EQ(t.at(Control::Panel22), c.physical_in_use) << c.status.avail_phys;
+    EXPECT_EQ(t.at(Control::Label24), c.load) << c.status.avail_phys;
+    EXPECT_EQ(t.at(Control::Panel20), c.page_file_in_use) << c.status.avail_phys;
+    for (const Control slot : {Control::Panel21, Control::Panel22, Control::Label24})
+      EXPECT_EQ(page.screen.hints[slot], c.physical_hint) << c.status.avail_phys;
+    for (const Control slot : {Control::Panel19, Control::Panel20})
+      EXPECT_EQ(page.screen.hints[slot], c.page_file_hint) << c.status.avail_phys;
+    EXPECT_EQ(page.screen.hints[Control::Panel18], "");
+    EXPECT_GE(page.state.MemoryHistory[0], 0);
+    EXPECT_EQ(page.measurements, 1);
+
+    // Figures that add up again take the hints away.
+    page.Refresh(reading(4096, 1024, 2048, 1024));
+    for (const Control slot : {Control::Panel20, Control::Panel22, Control::Label24})
+      EXPECT_EQ(page.screen.hints[slot], "") << c.status.avail_phys;
+  }
+}
+
+TEST(MemoryPageTest, TheSameErrorIsRaisedOnceUntilTheFiguresChange) {
+  Page page;
+  MemoryStatus none;  // no physical memory at all: 0 / 0
+  none.source = "/proc/meminfo";
+  const std::string error = "Invalid floating point operation";
+  EXPECT_EQ(Message([&] { page.Refresh(none); }), error);
+  EXPECT_EQ(page.screen.hints[Control::Label24],
+            "The system reported inconsistent figures: /proc/meminfo: MemTotal is 0 kB.");
+  // The next ticks end as quietly as the first one ended with its error:
+  // the slots are written again, nothing further happens.
+  for (int tick = 0; tick < 3; ++tick) {
+    page.screen.texts.erase(Control::Panel21);
+    EXPECT_EQ(Message([&] { page.Refresh(none); }), "no error") << tick;
+    EXPECT_EQ(page.screen.Text(Control::Panel21), "0 Kbyte") << tick;
+    EXPECT_EQ(page.screen.texts.count(Control::Label24), 0u) << tick;
+  }
+  // Free memory appearing is a change in what is wrong: the error comes
+  // again; free memory moving about afterwards is not.
+  MemoryStatus moving = none;
+  moving.avail_phys = 1024;
+  EXPECT_EQ(Message([&] { page.Refresh(moving); }), error);
+  moving.avail_phys = 4096;
+  EXPECT_EQ(Message([&] { page.Refresh(moving); }), "no error");
+  // A different fault is a new error as well.
+  MemoryStatus unreadable = none;
+  unreadable.unusable_keys = {"MemTotal"};
+  EXPECT_EQ(Message([&] { page.Refresh(unreadable); }), error);
+  EXPECT_EQ(page.screen.hints[Control::Label24],
+            "The system reported inconsistent figures: /proc/meminfo: no usable MemTotal.");
+  // After a refresh that went through, the old error counts as new again.
+  page.Refresh(PercentInUse(40));
+  EXPECT_EQ(page.screen.Text(Control::Label24), "40%");
+  EXPECT_EQ(page.screen.hints[Control::Label24], "");
+  EXPECT_EQ(Message([&] { page.Refresh(none); }), error);
+  EXPECT_EQ(page.measurements, 1);
 }
 
 TEST(MemoryPageTest, ZeroTotalLeavesTheNextRefreshUnharmed) {

@@ -1,0 +1,203 @@
+// Odd /proc/meminfo and /proc/cpuinfo contents, read from files by the
+// platform layer's readers and shown through the Ram Info page: each gives
+// a clear fallback or error, never a negative figure, never a control
+// character, and never an unbounded read.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "AppError.h"
+#include "FileHead.h"
+#include "MemoryPage.h"
+#include "MemoryStatus.h"
+#include "PrintableText.h"
+#include "ProcessorKey.h"
+#include "RecordingScreen.h"
+
+using platform::Control;
+
+namespace {
+
+std::string Fixture(const char* name) {
+  return std::string(VELISTRA_FIXTURES) + "/" + name;
+}
+
+// One refresh of the Ram Info page on what the reader made of a fixture.
+struct Shown {
+  std::string error = "no error";
+  testing_support::RecordingScreen screen;
+};
+
+void ShowOnTheRamInfoPage(const platform::MemoryStatus& status, Shown& shown) {
+  sysinfo::MemoryPageState state;
+  std::string clock;
+  try {
+    sysinfo::Timer1Timer(shown.screen, state, status, clock,
+                         [](std::string& text) { text = "2000.000"; });
+  } catch (const platform::AppError& e) {
+    shown.error = e.what();
+  }
+}
+
+TEST(OddMemInfoTest, EachFileGivesAFallbackOrAnErrorAndNoNegativeFigure) {
+  struct Case {
+    const char* file;
+    const char* error;           // of the refresh, "no error" when it goes through
+    const char* physical_fault;  // what the reader's figures say is wrong
+    const char* page_file_fault;
+    const char* physical_in_use;  // Panel22
+  };
+  const Case cases[] = {
+      {"meminfo_normal", "no error", "", "", "852628 Kbyte"},
+      {"meminfo_empty", "Invalid floating point operation",
+       "no usable MemTotal; no usable MemAvailable", "no usable SwapTotal; no usable SwapFree",
+       "0 Kbyte"},
+      {"no_such_file", "Invalid floating point operation",
+       "no usable MemTotal; no usable MemAvailable", "no usable SwapTotal; no usable SwapFree",
+       "0 Kbyte"},
+      {"meminfo_memtotal_zero", "Invalid floating point operation",
+       "MemTotal is 0 kB; MemAvailable above MemTotal", "", "0 Kbyte"},
+      {"meminfo_available_above_total", "no error", "MemAvailable above MemTotal", "",
+       "0 Kbyte"},
+      {"meminfo_swapfree_above_swaptotal", "no error", "", "SwapFree above SwapTotal",
+       "852628 Kbyte"},
+      // Numbers too large for 64 bits, beyond 2^63 bytes, signed or in hex.
+      {"meminfo_absurd", "Invalid floating point operation",
+       "no usable MemTotal; no usable MemAvailable", "no usable SwapTotal; no usable SwapFree",
+       "0 Kbyte"},
+      // Units other than kB are not guessed at.
+      {"meminfo_wrong_units", "Invalid floating point operation",
+       "no usable MemTotal; no usable MemAvailable", "", "0 Kbyte"},
+      // Kernels before 3.14: MemFree stands in for MemAvailable.
+      {"meminfo_without_memavailable", "no error", "", "", "1543356 Kbyte"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Fixture(c.file);
+    const platform::MemoryStatus status =
+        platform::ReadMemoryStatus(path.c_str(), Fixture("self_status").c_str());
+    const auto named = [&](const char* fault) {
+      return *fault ? path + ": " + fault : std::string();
+    };
+    EXPECT_EQ(platform::PhysicalMemoryFault(status), named(c.physical_fault)) << c.file;
+    EXPECT_EQ(platform::PageFileFault(status), named(c.page_file_fault)) << c.file;
+    EXPECT_EQ(status.avail_virtual, platform::kUserAddressSpace - 307200 * 1024) << c.file;
+
+    Shown shown;
+    ShowOnTheRamInfoPage(status, shown);
+    EXPECT_EQ(shown.error, c.error) << c.file;
+    EXPECT_EQ(shown.screen.Text(Control::Panel22), c.physical_in_use) << c.file;
+    for (const auto& [control, text] : shown.screen.texts)
+      EXPECT_EQ(text.find('-'), std::string::npos)
+          << c.file << ": " << platform::ControlName(control) << " = " << text;
+    // Whatever is odd is said in the hints of the slots it concerns.
+    EXPECT_EQ(shown.screen.hints[Control::Panel22],
+              sysinfo::InconsistentFiguresHint(named(c.physical_fault),
+                                               status.avail_phys > status.total_phys))
+        << c.file;
+    EXPECT_EQ(shown.screen.hints[Control::Panel20],
+              sysinfo::InconsistentFiguresHint(named(c.page_file_fault),
+                                               status.avail_page_file > status.total_page_file))
+        << c.file;
+  }
+}
+
+TEST(OddCpuInfoTest, EachFileGivesTheRecordOrNothingInPlainText) {
+  struct Case {
+    const char* file;
+    bool readable;
+    const char* name;
+    const char* vendor;
+    const char* identifier;
+  };
+  const Case cases[] = {
+      {"cpuinfo_normal", true, "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", "GenuineIntel",
+       "x86 Family 6 Model 158 Stepping 10"},
+      // Escape sequences, BEL, NUL, DEL, a C1 control and a stray byte.
+      {"cpuinfo_control_characters", true, "Fast?[31m CPU? ??6n?", "Genuine?[2J?]0;owned?Vendor",
+       "x86 Family 6? Model 158 Stepping 10"},
+      // No name of its own: the processor's brand string, not the name of
+      // the next processor's record.
+      {"cpuinfo_without_model_name", true, "  Brand CPU @ 3.0GHz", "GenuineIntel",
+       "x86 Family 6 Model 158 Stepping 10"},
+      {"cpuinfo_empty_model_name", true, "  Brand CPU @ 3.0GHz", "AuthenticAMD",
+       "x86 Family 26 Model 2 Stepping 1"},
+      {"cpuinfo_empty", false, "", "", ""},
+      {"no_such_file", false, "", "", ""},
+  };
+  const auto brand = [] { return std::string("  Brand CPU @ 3.0GHz"); };
+  for (const Case& c : cases) {
+    const auto key = platform::ReadProcessorKey(Fixture(c.file).c_str(), brand);
+    ASSERT_EQ(key.has_value(), c.readable) << c.file;
+    if (!key) continue;
+    EXPECT_EQ(key->processor_name_string, c.name) << c.file;
+    EXPECT_EQ(key->vendor_identifier, c.vendor) << c.file;
+    EXPECT_EQ(key->identifier, c.identifier) << c.file;
+  }
+  // By default the name comes from this machine's own processor, which
+  // every x86-64 processor states (cpuid 0x80000002..4).
+  const std::string own = platform::ProcessorBrandString();
+  EXPECT_FALSE(own.empty());
+  EXPECT_EQ(platform::PrintableText(own), own);
+  EXPECT_EQ(platform::ReadProcessorKey(Fixture("cpuinfo_without_model_name").c_str())
+                ->processor_name_string,
+            own);
+}
+
+TEST(OddCpuInfoTest, EndlessOrHugeFilesAreReadOnlyAsFarAsTheLimit) {
+  // /dev/zero never ends: without a limit the reader would never return.
+  const auto zeros = platform::ReadProcessorKey("/dev/zero", nullptr);
+  EXPECT_FALSE(zeros.has_value());  // no line, no field
+  const auto noise = platform::ReadFileHead("/dev/urandom", platform::kProcessorRecordLimit);
+  ASSERT_TRUE(noise.has_value());
+  EXPECT_LE(noise->size(), platform::kProcessorRecordLimit);
+  const auto random_key = platform::ReadProcessorKey("/dev/urandom", nullptr);
+  if (random_key) {
+    for (const std::string* field : {&random_key->processor_name_string,
+                                     &random_key->vendor_identifier, &random_key->identifier})
+      EXPECT_EQ(platform::PrintableText(*field), *field);
+  }
+  const platform::MemoryStatus endless = platform::ReadMemoryStatus("/dev/zero", "/dev/zero");
+  EXPECT_EQ(endless.total_phys, 0u);
+
+  // A first record whose name line runs past the limit: the cut line is
+  // not taken, and the name comes from the processor.
+  const std::string path = testing::TempDir() + "cpuinfo_huge_name";
+  {
+    std::ofstream huge(path);
+    huge << "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: "
+         << std::string(4 * platform::kProcessorRecordLimit, 'x') << "\n\n";
+  }
+  const auto key = platform::ReadProcessorKey(path.c_str(), [] { return std::string("Brand"); });
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->vendor_identifier, "GenuineIntel");
+  EXPECT_EQ(key->processor_name_string, "Brand");
+  std::remove(path.c_str());
+}
+
+TEST(PrintableTextTest, ControlCharactersAndBrokenUtf8BecomeQuestionMarks) {
+  struct Case {
+    std::string text;
+    std::string printable;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text"},
+      {"\x1b[2J\a\t\r", "?[2J???"},
+      {std::string("a\0b", 3), "a?b"},
+      {"\x7f", "?"},
+      {"\xc2\x9b" "6n", "?6n"},          // C1 CSI, encoded
+      {"\x9b" "6n", "?6n"},              // C1 CSI, raw byte
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"\xc0\xaf", "??"},                // overlong '/'
+      {"\xed\xa0\x80", "???"},           // a surrogate
+      {"\xe2\x82", "??"},                // cut short
+      {"\xf4\x90\x80\x80", "????"},      // above U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::PrintableText(c.text), c.printable) << c.printable;
+  EXPECT_EQ(platform::PrintableText("one\ntwo\x1b", true), "one\ntwo?");
+  EXPECT_EQ(platform::PrintableText("one\ntwo"), "one?two");
+}
+
+}  // namespace
