@@ -51,9 +51,12 @@ std::string ProcessorBrandString() {
     __cpuid(0x80000002u + leaf, r[0], r[1], r[2], r[3]);
     std::memcpy(brand + 16 * leaf, r, sizeof r);
   }
-  // NUL-padded to 48 bytes; the name is stored as it stands, leading
-  // blanks included.
-  return PrintableText(std::string_view(brand, std::strlen(brand)));
+  // NUL-padded to 48 bytes, and some processors pad with blanks too: the
+  // name is kept as it stands, leading blanks included, without the
+  // padding behind it.
+  std::string_view name(brand, std::strlen(brand));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return PrintableText(name);
 }
 
 std::size_t FirstRecordEnd(std::string_view cpuinfo) {

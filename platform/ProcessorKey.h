@@ -20,7 +20,8 @@ struct ProcessorKey {
 inline constexpr std::size_t kProcessorRecordLimit = 64 * 1024;
 
 // The processor's own name, as it answers cpuid leaves 0x80000002 to
-// 0x80000004, without the padding NULs; "" when it has no such leaves.
+// 0x80000004, without the padding behind it; "" when it has no such
+// leaves.
 std::string ProcessorBrandString();
 
 // Nothing when the record cannot be read. A field the record lacks reads as

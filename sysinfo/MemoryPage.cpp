@@ -230,7 +230,7 @@ void Refresh(platform::Screen& screen, MemoryPageState& state,
 
 std::string InconsistentFiguresHint(const std::string& fault, bool clamped) {
   if (fault.empty()) return {};
-  std::string hint = "The system reported inconsistent figures: " + fault + ".";
+  std::string hint = "The system reported inconsistent figures (" + fault + ").";
   if (clamped) hint += " The part in use is shown as 0.";
   return hint;
 }

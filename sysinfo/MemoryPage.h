@@ -49,7 +49,7 @@ void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
 // cursor, and the trace from the pen at (0, 0), everything outside the
 // picture clipped.
 // The hint of a pair of figures that do not add up, "" when they do:
-// "The system reported inconsistent figures: <what>." and, when the part
+// "The system reported inconsistent figures (<what>)." and, when the part
 // in use came out below 0, how it is shown.
 std::string InconsistentFiguresHint(const std::string& fault, bool clamped);
 

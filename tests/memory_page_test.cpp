@@ -204,14 +204,14 @@ TEST(MemoryPageTest, MoreAvailableThanTheTotalShowsNoneInUseAndSaysSo) {
     return s;
   };
   const std::string clamped_physical =
-      "The system reported inconsistent figures: /proc/meminfo: MemAvailable above MemTotal. "
+      "The system reported inconsistent figures (/proc/meminfo: MemAvailable above MemTotal). "
       "The part in use is shown as 0.";
   const Case cases[] = {
       {reading(100, 128, 0, 0), "0 Kbyte", "0%", "0 Kbyte", clamped_physical, ""},
       {reading(1, 0x10000000000, 0, 0), "0 Kbyte", "0%", "0 Kbyte", clamped_physical, ""},
       {reading(1, 0x7FFFFFFFFFFFFFFF, 0, 0), "0 Kbyte", "0%", "0 Kbyte", clamped_physical, ""},
       {reading(4096, 1024, 2048, 1048576), "3 Kbyte", "75%", "0 Kbyte", "",
-       "The system reported inconsistent figures: /proc/meminfo: SwapFree above SwapTotal. "
+       "The system reported inconsistent figures (/proc/meminfo: SwapFree above SwapTotal). "
        "The part in use is shown as 0."},
   };
   for (const Case& c : cases) {
@@ -243,7 +243,7 @@ TEST(MemoryPageTest, TheSameErrorIsRaisedOnceUntilTheFiguresChange) {
   const std::string error = "Invalid floating point operation";
   EXPECT_EQ(Message([&] { page.Refresh(none); }), error);
   EXPECT_EQ(page.screen.hints[Control::Label24],
-            "The system reported inconsistent figures: /proc/meminfo: MemTotal is 0 kB.");
+            "The system reported inconsistent figures (/proc/meminfo: MemTotal is 0 kB).");
   // The next ticks end as quietly as the first one ended with its error:
   // the slots are written again, nothing further happens.
   for (int tick = 0; tick < 3; ++tick) {
@@ -264,7 +264,7 @@ TEST(MemoryPageTest, TheSameErrorIsRaisedOnceUntilTheFiguresChange) {
   unreadable.unusable_keys = {"MemTotal"};
   EXPECT_EQ(Message([&] { page.Refresh(unreadable); }), error);
   EXPECT_EQ(page.screen.hints[Control::Label24],
-            "The system reported inconsistent figures: /proc/meminfo: no usable MemTotal.");
+            "The system reported inconsistent figures (/proc/meminfo: no usable MemTotal).");
   // After a refresh that went through, the old error counts as new again.
   page.Refresh(PercentInUse(40));
   EXPECT_EQ(page.screen.Text(Control::Label24), "40%");
