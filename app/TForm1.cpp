@@ -208,10 +208,15 @@ void TForm1::TabSheet2Show() { Timer1->start(); }
 void TForm1::TabSheet2Hide() { Timer1->stop(); }
 
 void TForm1::Timer1Timer() {
+  // A tick while the last refresh's error box is still open would put a
+  // second box on top of it; the refreshes go on once it is closed.
+  if (timer1_running_) return;
+  timer1_running_ = true;
   Guarded([this] {
-    sysinfo::Timer1Timer(*screen_, memory_page_, platform::ReadMemoryStatus(), MeasuredClockText,
+    sysinfo::Timer1Timer(*screen_, memory_page_, read_memory_status_(), MeasuredClockText,
                          startup_env_.measure_clock);
   });
+  timer1_running_ = false;
 }
 
 void TForm1::Button1Click() {

@@ -43,6 +43,9 @@ class TForm1 : public QWidget {
   void SetBenchmarkSetup(bench::BenchmarkSetup setup) { benchmark_setup_ = std::move(setup); }
   void SetStartupEnvironment(sysinfo::StartupEnvironment env) { startup_env_ = std::move(env); }
   void SetDiagnosticEnvironment(diag::DiagnosticEnvironment env);
+  void SetMemoryStatusReader(std::function<platform::MemoryStatus()> read) {
+    read_memory_status_ = std::move(read);
+  }
 
   QtScreen& screen() { return *screen_; }
   const bench::Results& results() const { return results_; }
@@ -104,6 +107,12 @@ class TForm1 : public QWidget {
   // The last clock measurement's text; empty until the clock is measured.
   std::string MeasuredClockText;
   bool command_running_ = false;
+  // A refresh of the Ram Info page runs; its error box may be open, and
+  // Timer1 goes on ticking inside the box's event loop.
+  bool timer1_running_ = false;
+  std::function<platform::MemoryStatus()> read_memory_status_ = [] {
+    return platform::ReadMemoryStatus();
+  };
   bool close_requested_ = false;
   std::function<void(const QString&)> show_error_;
   std::function<void(const QString&)> show_notice_;

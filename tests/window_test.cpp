@@ -440,6 +440,36 @@ TEST(RamInfoTest, PageSwitchesTheTimerAndRefreshes) {
   EXPECT_EQ(form.memory_page().HistoryIndex, 2);  // the sweep goes on where it stopped
 }
 
+TEST(RamInfoTest, AnErrorOfTheTimerIsShownOnceUntilWhatIsWrongChanges) {
+  TestForm form;
+  platform::MemoryStatus status;  // no physical memory: 0 / 0
+  status.source = "/proc/meminfo";
+  form.SetMemoryStatusReader([&] { return status; });
+  std::vector<QString> errors;
+  // The error box is modal: Timer1 ticks on inside it, here with figures
+  // that are wrong in a new way.
+  form.SetErrorBox([&](const QString& message) {
+    errors.push_back(message);
+    status.avail_phys = 1024;
+    form.Timer1Timer();
+  });
+  form.show();
+  form.Timer1Timer();
+  EXPECT_EQ(errors, (std::vector<QString>{"Invalid floating point operation."}));
+  // The tick inside the box was let go; the new fault shows once after it.
+  for (int tick = 0; tick < 4; ++tick) form.Timer1Timer();
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(Find(form, "Panel22")->toolTip(),
+            "The system reported inconsistent figures (/proc/meminfo: MemTotal is 0 kB; "
+            "MemAvailable above MemTotal). The part in use is shown as 0.");
+
+  status.total_phys = 4096;  // figures that add up again
+  form.Timer1Timer();
+  EXPECT_EQ(LabelText(form, "Label24"), "75%");
+  EXPECT_EQ(Find(form, "Panel22")->toolTip(), "");
+  EXPECT_EQ(errors.size(), 2u);
+}
+
 TEST(DiagnosticPageTest, RowsBoxesAndButtonsAtStart) {
   TestForm form;
   const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
