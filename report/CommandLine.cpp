@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <limits>
+#include <string_view>
 #include <vector>
 
+#include "PrintableText.h"
 #include "ReportVersion.h"
 
 namespace report {
@@ -22,21 +25,87 @@ constexpr const char* kFooter =
     "Diagnostic rows, top to bottom: 1 Cache L1 Data write, 2 Cache L1 Data read, "
     "3 Cache L2 write, 4 Cache L2 read, 5 RAM Controler write, 6 RAM Controler read, "
     "7 [ALU] Ferma formula, 8 [FPU] Max. burn CPU*.\n"
-    "Ctrl-C during the diagnostic stops it as \"Stop it\" would; a second Ctrl-C ends the "
-    "program.\n"
+    "Ctrl-C, SIGTERM or SIGHUP during the diagnostic stops it as \"Stop it\" would and the "
+    "report shows what it found; a second one ends the program. Elsewhere they end the "
+    "program with one line on standard error and no report.\n"
     "\n"
     "Exit status:\n"
     "  0  all went well\n"
     "  1  the diagnostic counted wrong values\n"
     "  2  usage error\n"
-    "  3  an error ended a run (its message on standard error)";
+    "  3  an error ended a run (its message on standard error)\n"
+    "  4  the report could not be written (standard output full, closed or gone)";
 
-// CLI11 may spread a message over lines; the report gives one.
+// CLI11 may spread a message over lines; the report gives one, and the
+// words of the command line it quotes reach the terminal as plain text.
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return platform::PrintableText(text);
 }
+
+// A value as a message quotes it: in quotes when it is empty or has blanks
+// that would otherwise not be seen.
+std::string Quoted(std::string_view value) {
+  if (value.empty() || value.find_first_of(" \t") != std::string_view::npos)
+    return "'" + std::string(value) + "'";
+  return std::string(value);
+}
+
+// A number as the command line gives it: decimal digits only, without a
+// sign, blanks, a base prefix or leading zeros (so that "010" is neither
+// eight nor ten), from `low` to `high`.
+std::optional<std::int32_t> PlainNumber(std::string_view text, std::int32_t low,
+                                        std::int32_t high) {
+  if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == '0')) return {};
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {};
+  std::int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  if (value < low || value > high) return {};
+  return static_cast<std::int32_t>(value);
+}
+
+std::string NotInRange(std::string_view value, std::int32_t low, std::int32_t high) {
+  return "Value " + Quoted(value) + " not in range " + std::to_string(low) + " to " +
+         std::to_string(high);
+}
+
+std::string RangeName(std::int32_t low, std::int32_t high) {
+  return "INT in [" + std::to_string(low) + " - " + std::to_string(high) + "]";
+}
+
+constexpr std::int32_t kLastRow = static_cast<std::int32_t>(diag::kRowCount);
+constexpr std::int32_t kMostPasses = std::numeric_limits<std::int32_t>::max();
+
+// The elements of one --rows list.
+std::vector<std::string_view> ListElements(std::string_view list) {
+  std::vector<std::string_view> elements;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    elements.push_back(list.substr(start, comma - start));
+    if (comma == std::string_view::npos) return elements;
+    start = comma + 1;
+  }
+}
+
+// Every element a row number; an empty one (",," or a list of nothing) is
+// a slip of the pen, not "no row".
+const CLI::Validator kRowList(
+    [](std::string& list) -> std::string {
+      for (const std::string_view element : ListElements(list)) {
+        if (element.empty()) return "empty entry in " + Quoted(list);
+        if (!PlainNumber(element, 1, kLastRow)) return NotInRange(element, 1, kLastRow);
+      }
+      return {};
+    },
+    RangeName(1, kLastRow));
+
+const CLI::Validator kPassCount(
+    [](std::string& value) -> std::string {
+      return PlainNumber(value, 1, kMostPasses) ? std::string() : NotInRange(value, 1, kMostPasses);
+    },
+    RangeName(1, kMostPasses));
 
 }  // namespace
 
@@ -51,15 +120,19 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                "total and the checksum; takes minutes");
   CLI::Option* diag = app.add_flag(
       "--diag", options.diag, "One pass of the stability diagnostic (\"Test it\") over all rows");
-  std::vector<int> rows;
-  app.add_option("--rows", rows, "The diagnostic rows to run, numbers 1 to 8 (e.g. 1,2,7)")
-      ->delimiter(',')
-      ->check(CLI::Range(1, 8))
+  // Each --rows takes one list; a word after it is no row but a stray
+  // argument. The numbers are checked here, not by CLI11's conversion,
+  // which would take "+5", " 5", "0x10" and "1,,2".
+  std::vector<std::string> row_lists;
+  app.add_option("--rows", row_lists, "The diagnostic rows to run, numbers 1 to 8 (e.g. 1,2,7)")
+      ->allow_extra_args(false)
+      ->check(kRowList)
       ->type_name("LIST")
       ->needs(diag);
-  app.add_option("--passes", options.selection.passes,
+  std::string passes;
+  app.add_option("--passes", passes,
                  "Diagnostic passes to run (default 1), as \"Repeat checked\" would")
-      ->check(CLI::Range(1, std::numeric_limits<std::int32_t>::max()))
+      ->check(kPassCount)
       ->type_name("N")
       ->needs(diag);
   app.add_flag("--json", options.json,
@@ -78,10 +151,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
         << "Run '" << kProgramName << " --help' for more information.\n";
     return kExitUsage;
   }
-  if (!rows.empty()) {
+  if (!row_lists.empty()) {
     options.selection.rows.fill(false);
-    for (const int row : rows) options.selection.rows[static_cast<std::size_t>(row - 1)] = true;
+    for (const std::string& list : row_lists)
+      for (const std::string_view element : ListElements(list))
+        options.selection.rows[static_cast<std::size_t>(*PlainNumber(element, 1, kLastRow) - 1)] =
+            true;
   }
+  if (!passes.empty()) options.selection.passes = *PlainNumber(passes, 1, kMostPasses);
   return std::nullopt;
 }
 

@@ -13,6 +13,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitWrongValues = 1;  // the diagnostic counted wrong values
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitRunError = 3;  // an error ended a run
+// The report could not be written (standard output full, closed or gone);
+// it outranks every other status, since the caller has no report to go by.
+inline constexpr int kExitWriteError = 4;
 
 inline constexpr const char* kProgramName = "velistra-report";
 

@@ -58,7 +58,10 @@ Json ToJson(const ReportData& data) {
     doc["cpu_info"] = ByCaption(data.cpu_info->slots);
     doc["cpu_info_details"] = ByCaption(data.cpu_info->hints);
   }
-  if (data.ram_info) doc["ram_info"] = ByCaption(data.ram_info->slots);
+  if (data.ram_info) {
+    doc["ram_info"] = ByCaption(data.ram_info->slots);
+    doc["ram_info_details"] = ByCaption(data.ram_info->hints);
+  }
   if (data.benchmark) doc["benchmark"] = BenchmarkJson(*data.benchmark);
   if (data.diagnostic) doc["diagnostic"] = DiagnosticJson(*data.diagnostic);
   if (data.error) doc["error"] = *data.error;

@@ -43,6 +43,11 @@ inline constexpr std::array<Slot, 12> kCpuInfoPage = {{
 inline constexpr std::array<Control, 4> kCpuInfoHints = {Control::Panel7, Control::Panel11,
                                                          Control::Panel8, Control::Panel10};
 
+// The slots of the Ram Info page whose hints say what the system reported
+// when its figures do not add up: the parts in use.
+inline constexpr std::array<Control, 3> kRamInfoHints = {Control::Panel18, Control::Panel20,
+                                                         Control::Panel22};
+
 // "Ram Info": the figures, the clock, and the share under the graph (which
 // has no caption label in the window).
 inline constexpr std::array<Slot, 8> kRamInfoPage = {{

@@ -76,19 +76,31 @@ void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
   diag::Button3Click(session.screen, session.diag_state, caches, env);
 }
 
+namespace {
+
+template <std::size_t N>
+std::vector<Line> HintLines(const TextScreen& screen, const std::array<Control, N>& controls) {
+  std::vector<Line> lines;
+  for (const Control c : controls) {
+    std::string hint = screen.Hint(c);
+    if (!hint.empty()) lines.push_back({std::string(CaptionOf(c)), std::move(hint)});
+  }
+  return lines;
+}
+
+}  // namespace
+
 CpuInfo CollectCpuInfo(const TextScreen& screen) {
   CpuInfo info;
   for (const Slot& slot : kCpuInfoPage) info.slots.push_back(SlotLine(screen, slot));
-  for (const Control c : kCpuInfoHints) {
-    std::string hint = screen.Hint(c);
-    if (!hint.empty()) info.hints.push_back({std::string(CaptionOf(c)), std::move(hint)});
-  }
+  info.hints = HintLines(screen, kCpuInfoHints);
   return info;
 }
 
 RamInfo CollectRamInfo(const TextScreen& screen) {
   RamInfo info;
   for (const Slot& slot : kRamInfoPage) info.slots.push_back(SlotLine(screen, slot));
+  info.hints = HintLines(screen, kRamInfoHints);
   return info;
 }
 

@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include "Pages.h"
+#include "PrintableText.h"
 #include "TextOutput.h"
 
 namespace report {
@@ -25,8 +26,13 @@ void Progress::Changed(platform::Control c, const std::string& text) {
 }
 
 void Progress::Show(const std::string& line) {
-  std::string shown = line.substr(0, line.find('\n'));
-  if (shown.size() > kWidth) shown.resize(kWidth);
+  std::string shown = platform::PrintableText(line.substr(0, line.find('\n')));
+  if (shown.size() > kWidth) {
+    // Cut between characters, not inside one.
+    std::size_t cut = kWidth;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown.resize(cut);
+  }
   out_ << kRestartLine << shown << std::flush;
   shown_ = true;
 }

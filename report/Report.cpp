@@ -1,12 +1,16 @@
 #include "Report.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <new>
+#include <sstream>
 
 #include "CommandLine.h"
 #include "JsonOutput.h"
 #include "Parts.h"
+#include "PrintableText.h"
 #include "Progress.h"
 #include "ReportVersion.h"
 #include "TextOutput.h"
@@ -26,8 +30,8 @@ std::string ErrorBoxText() {
   }
 }
 
-// Ctrl-C is caught only while the diagnostic runs; anywhere else it ends
-// the program as usual.
+// Ctrl-C (SIGTERM, SIGHUP) asks for a stop only while the diagnostic runs;
+// anywhere else it ends the program.
 class CatchingInterrupts {
  public:
   explicit CatchingInterrupts(const ReportEnvironment& env) : env_(env) {
@@ -41,16 +45,28 @@ class CatchingInterrupts {
   const ReportEnvironment& env_;
 };
 
+// What was wrong with a memory reading, naming the file: the physical
+// figures, whose 0 / 0 is what ends a refresh; "" when nothing was.
+std::string MemoryFault(const platform::MemoryStatus& status) {
+  const std::string physical = platform::PhysicalMemoryFault(status);
+  return physical.empty() ? platform::PageFileFault(status) : physical;
+}
+
 // Runs the parts in order; the first error ends the report there, after the
-// part it ended has been read back as it stands.
+// part it ended has been read back as it stands. `detail`, asked when an
+// error ended the part, says what the error box cannot: what it came from.
 void RunParts(const Options& options, const ReportEnvironment& env, Session& session,
               ReportData& data) {
-  const auto part = [&](auto run, auto collect) {
+  const auto part = [&](const char* name, auto run, auto collect,
+                        const std::function<std::string()>& detail = {}) {
     if (data.error) return;
+    env.entering(name);
     try {
       run();
     } catch (...) {
       data.error = ErrorBoxText();
+      if (detail)
+        if (const std::string d = detail(); !d.empty()) *data.error += " (" + d + ")";
     }
     try {
       collect();
@@ -58,16 +74,25 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
       if (!data.error) data.error = ErrorBoxText();
     }
   };
-  part([&] { RunStartup(session, env.startup); },
+  part("start-up", [&] { RunStartup(session, env.startup); },
        [&] { data.cpu_info = CollectCpuInfo(session.screen); });
-  if (options.memory)
-    part([&] { ReadMemory(session, env.memory_status(), env.startup.measure_clock); },
-         [&] { data.ram_info = CollectRamInfo(session.screen); });
+  if (options.memory) {
+    platform::MemoryStatus status;
+    part(
+        "the Ram Info reading",
+        [&] {
+          status = env.memory_status();
+          ReadMemory(session, status, env.startup.measure_clock);
+        },
+        [&] { data.ram_info = CollectRamInfo(session.screen); },
+        [&] { return MemoryFault(status); });
+  }
   if (options.bench)
-    part([&] { RunBench(session, env.benchmark); },
+    part("the benchmark", [&] { RunBench(session, env.benchmark); },
          [&] { data.benchmark = CollectBenchmark(session.screen, session.results); });
   if (options.diag)
     part(
+        "the diagnostic",
         [&] {
           const CatchingInterrupts catching(env);
           RunDiagnostic(session, options.selection, env.diagnostic, env.interrupt_requested);
@@ -76,6 +101,16 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
           data.diagnostic =
               CollectDiagnostic(session.screen, session.diag_state, options.selection);
         });
+}
+
+// The report as it goes out: one JSON document or the text lines.
+std::string ReportText(const Options& options, const ReportData& data) {
+  if (options.json)
+    return ToJson(data).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+           '\n';
+  std::ostringstream text;
+  WriteText(data, text);
+  return text.str();
 }
 
 }  // namespace
@@ -106,17 +141,25 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
     session.screen.SetTextObserver({});
   }
 
-  if (options.json)
-    out << ToJson(data).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-        << '\n';
-  else
-    WriteText(data, out);
+  // A report that did not reach its reader (a full disk, a closed or
+  // vanished standard output) must not pass for one: the stream's state
+  // after the flush tells whether every byte was taken.
+  env.entering("the writing of the report");
+  const std::string report = ReportText(options, data);
+  errno = 0;
+  out.write(report.data(), static_cast<std::streamsize>(report.size()));
   out.flush();
+  const bool written = !out.fail();
+  const int write_errno = errno;
 
-  if (data.error) {
-    err << *data.error << '\n';
-    return kExitRunError;
+  if (data.error) err << platform::PrintableText(*data.error) << '\n';
+  if (!written) {
+    err << kProgramName << ": the report could not be written to standard output"
+        << (write_errno != 0 ? std::string(": ") + std::strerror(write_errno) : std::string())
+        << '\n';
+    return kExitWriteError;
   }
+  if (data.error) return kExitRunError;
   if (data.diagnostic && data.diagnostic->errors_found > 0) return kExitWrongValues;
   return kExitOk;
 }

@@ -24,10 +24,15 @@ struct ReportEnvironment {
   std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
   // Whether standard error is a terminal (progress is shown there).
   std::function<bool()> progress_to_terminal = [] { return false; };
-  // Turns the catching of Ctrl-C on for the time of a diagnostic run, and
-  // off again; asked at every pump meanwhile whether one came.
+  // Turns the catching of Ctrl-C (and SIGTERM, SIGHUP) on for the time of
+  // a diagnostic run, and off again; asked at every pump meanwhile whether
+  // one came.
   std::function<void(bool)> catch_interrupts = [](bool) {};
   std::function<bool()> interrupt_requested = [] { return false; };
+  // Told what the program is about to do ("start-up", "the benchmark", ...,
+  // "writing the report"; texts that live as long as the program), for the
+  // line a signal that ends the program leaves.
+  std::function<void(const char*)> entering = [](const char*) {};
 };
 
 // The whole program: parses the command line, runs the parts asked for,

@@ -26,6 +26,8 @@ struct CpuInfo {
 
 struct RamInfo {
   std::vector<Line> slots;
+  // The hints of the slots in use that have one (figures that do not add up).
+  std::vector<Line> hints;
 };
 
 struct BenchRow {

@@ -1,6 +1,9 @@
 #include "TextOutput.h"
 
+#include <sstream>
 #include <string_view>
+
+#include "PrintableText.h"
 
 namespace report {
 
@@ -32,6 +35,9 @@ void WriteCpuInfo(std::ostream& out, const CpuInfo& info) {
 void WriteRamInfo(std::ostream& out, const RamInfo& info) {
   out << "\nRam Info\n";
   WriteLines(out, info.slots);
+  if (info.hints.empty()) return;
+  out << "\nRam Info details\n";
+  WriteLines(out, info.hints);
 }
 
 void WriteBenchmark(std::ostream& out, const Benchmark& b) {
@@ -69,11 +75,15 @@ std::string CaptionAndText(const std::string& caption, const std::string& text) 
 }
 
 void WriteText(const ReportData& data, std::ostream& out) {
-  out << "Velistra Multi Core " << data.version << " report, " << data.time << '\n';
-  if (data.cpu_info) WriteCpuInfo(out, *data.cpu_info);
-  if (data.ram_info) WriteRamInfo(out, *data.ram_info);
-  if (data.benchmark) WriteBenchmark(out, *data.benchmark);
-  if (data.diagnostic) WriteDiagnostic(out, *data.diagnostic);
+  std::ostringstream text;
+  text << "Velistra Multi Core " << data.version << " report, " << data.time << '\n';
+  if (data.cpu_info) WriteCpuInfo(text, *data.cpu_info);
+  if (data.ram_info) WriteRamInfo(text, *data.ram_info);
+  if (data.benchmark) WriteBenchmark(text, *data.benchmark);
+  if (data.diagnostic) WriteDiagnostic(text, *data.diagnostic);
+  // Whatever the texts hold (a processor name from a file, say), only the
+  // line breaks of the report itself reach the terminal as controls.
+  out << platform::PrintableText(text.str(), true);
 }
 
 }  // namespace report

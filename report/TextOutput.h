@@ -13,6 +13,8 @@ namespace report {
 // gets a blank only.
 std::string CaptionAndText(const std::string& caption, const std::string& text);
 
+// The whole report, control characters in any text replaced (see
+// platform::PrintableText), in one write.
 void WriteText(const ReportData& data, std::ostream& out);
 
 }  // namespace report

@@ -1,6 +1,7 @@
 // The built velistra-report on this machine, without a display: the real
 // start-up probing, then the JSON document read back, with every field of
-// the CPU Info page there and of the right type.
+// the CPU Info page there and of the right type; and a report that cannot
+// be written, which must not pass for one.
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -16,11 +17,13 @@ struct Result {
   std::string out;
 };
 
-Result RunReport(const std::string& args) {
+// `redirections` go after the arguments; what the pipe reads is standard
+// output unless they say otherwise.
+Result RunReport(const std::string& args, const std::string& redirections = "2>/dev/null") {
   Result r;
   // No display and no terminal: what a CI job or an SSH command sees.
   const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") +
-                              VELISTRA_REPORT_BINARY + "' " + args + " 2>/dev/null";
+                              VELISTRA_REPORT_BINARY + "' " + args + " " + redirections;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
   char buffer[4096];
@@ -59,6 +62,20 @@ TEST(ReportEndToEnd, JsonOfTheStartUpProbing) {
   EXPECT_EQ(doc["cpu_info_details"]["Features"].get<std::string>().rfind(
                 "Instruction sets executed: MMX", 0),
             0u);
+}
+
+TEST(ReportEndToEnd, OutputThatCannotBeWrittenIsAnError) {
+  // Standard error into the pipe, standard output to a full device or
+  // closed; the reason given is the system's, in the user's language.
+  for (const char* redirections : {"2>&1 >/dev/full", "--json 2>&1 >&-"}) {
+    const Result r = RunReport("", redirections);
+    EXPECT_EQ(r.status, 4) << redirections << "\n" << r.out;
+    const std::string message =
+        "velistra-report: the report could not be written to standard output: ";
+    EXPECT_EQ(r.out.rfind(message, 0), 0u) << redirections << "\n" << r.out;
+    EXPECT_GT(r.out.size(), message.size() + 1) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;  // one line
+  }
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // velistra-report on fakes: the lines and the JSON document of a run through
 // the text screen, the command line's usage errors and exit statuses, the
-// diagnostic's rows, passes, wrong values and Ctrl-C, and the captions
-// against the window's own form.
+// diagnostic's rows, passes, wrong values and Ctrl-C, signals, a report
+// that cannot be written, and the captions against the window's own form.
 
 #include "Report.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -21,6 +23,7 @@
 
 #include "FeatureProbe.h"
 #include "Pages.h"
+#include "Signals.h"
 #include "Stress.h"
 
 using platform::Control;
@@ -319,6 +322,31 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
       {{"--diag", "--rows", "2,x"}, "--rows: Value x not in range 1 to 8"},
       {{"--diag", "--rows"}, "--rows: 1 required LIST:INT in [1 - 8] missing"},
       {{"--diag", "--passes", "0"}, "--passes: Value 0 not in range 1 to 2147483647"},
+      // An empty entry is a slip, not "no row".
+      {{"--diag", "--rows", "1,,2"}, "--rows: empty entry in 1,,2"},
+      {{"--diag", "--rows", ""}, "--rows: empty entry in ''"},
+      {{"--diag", "--rows", "1,"}, "--rows: empty entry in 1,"},
+      {{"--diag", "--rows", ",3"}, "--rows: empty entry in ,3"},
+      // Plain decimal digits only: no sign, blank, base prefix or leading 0.
+      {{"--diag", "--rows", "01"}, "--rows: Value 01 not in range 1 to 8"},
+      {{"--diag", "--rows", "2,+5"}, "--rows: Value +5 not in range 1 to 8"},
+      {{"--diag", "--rows", "-3"}, "--rows: Value -3 not in range 1 to 8"},
+      {{"--diag", "--rows", "1, 2"}, "--rows: Value ' 2' not in range 1 to 8"},
+      {{"--diag", "--passes", "0x10"}, "--passes: Value 0x10 not in range 1 to 2147483647"},
+      {{"--diag", "--passes", "+5"}, "--passes: Value +5 not in range 1 to 2147483647"},
+      {{"--diag", "--passes", " 5"}, "--passes: Value ' 5' not in range 1 to 2147483647"},
+      {{"--diag", "--passes", "5 "}, "--passes: Value '5 ' not in range 1 to 2147483647"},
+      {{"--diag", "--passes", "010"}, "--passes: Value 010 not in range 1 to 2147483647"},
+      {{"--diag", "--passes", "5e1"}, "--passes: Value 5e1 not in range 1 to 2147483647"},
+      {{"--diag", "--passes", "2147483648"},
+       "--passes: Value 2147483648 not in range 1 to 2147483647"},
+      {{"--diag", "--passes", "99999999999999999999"},
+       "--passes: Value 99999999999999999999 not in range 1 to 2147483647"},
+      // A word after the options is no value of the option before it.
+      {{"--diag", "--rows", "1", "extra"}, "The following argument was not expected: extra"},
+      {{"--diag", "--passes", "2", "3"}, "The following argument was not expected: 3"},
+      // What the message quotes reaches the terminal without its controls.
+      {{"\x1b]0;title\a"}, "The following argument was not expected: ?]0;title?"},
   };
   for (const Case& c : cases) {
     report::ReportEnvironment env = FakeMachine();
@@ -349,7 +377,7 @@ TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
     EXPECT_NE(help.out.find(std::string("--") + option), std::string::npos) << option;
     EXPECT_NE(man.find(std::string("\\-\\-") + option), std::string::npos) << option;
   }
-  for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  "})
+  for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  "})
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
 
   const Outcome version = Report(FakeMachine(), {"--version"});
@@ -420,11 +448,13 @@ TEST(DiagnosticReportTest, RowsAndPassesSelectWhatRuns) {
       {{"--diag"}, {1, 2, 3, 4, 5, 6, 7, 8}},
       {{"--diag", "--rows", "8,1,4,1"}, {1, 4, 8}},
       {{"--diag", "--rows", "7", "--passes", "3"}, {7, 7, 7}},
+      {{"--diag", "--rows", "1", "--rows", "8,4"}, {1, 4, 8}},
+      {{"--diag", "--rows=6", "--passes=2"}, {6, 6}},
   };
   for (const Case& c : cases) {
     turns.clear();
     const Outcome o = Report(env, c.args);
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 0) << c.args.size();
     EXPECT_EQ(turns, c.turns) << c.args.size();
   }
 }
@@ -470,10 +500,15 @@ TEST(ReportTest, AnErrorEndsTheRunWithTheErrorBoxText) {
        "  Factorial formula: 22000\n  Ferma formula: 0\n"},
       {"no physical memory",
        [](report::ReportEnvironment& e) {
-         e.memory_status = [] { return platform::MemoryStatus{}; };
+         e.memory_status = [] {
+           platform::MemoryStatus none;
+           none.source = "/proc/meminfo";
+           return none;
+         };
        },
        {"--memory", "--diag"},
-       "Invalid floating point operation.",
+       // The window's text, and what it came from.
+       "Invalid floating point operation. (/proc/meminfo: MemTotal is 0 kB)",
        "  Physical mem. in use: 0 Kbyte\n  Core realtime clock: N/D\n"},
       {"out of memory in a test",
        [](report::ReportEnvironment& e) {
@@ -507,6 +542,162 @@ TEST(ReportTest, AnErrorEndsTheRunWithTheErrorBoxText) {
     EXPECT_EQ(j.status, 3) << c.name;
     EXPECT_EQ(Json::parse(j.out)["error"], c.message) << c.name;
   }
+}
+
+// A standard output with room for so many bytes and no more: a disk that
+// fills up, or with no room at all, /dev/full and a closed descriptor.
+class FullOutput : public std::streambuf {
+ public:
+  explicit FullOutput(std::size_t room) : room_(room) {}
+  std::string taken;
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    if (taken.size() >= room_) return traits_type::eof();
+    taken.push_back(static_cast<char>(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const auto fits = std::min(n, static_cast<std::streamsize>(room_ - taken.size()));
+    taken.append(s, static_cast<std::size_t>(fits));
+    return fits;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+TEST(ReportOutputTest, AReportThatCannotBeWrittenWhollyIsAnError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t room;
+    int status;
+    std::string err;
+  };
+  const std::string lost = "velistra-report: the report could not be written to standard output\n";
+  const Case cases[] = {
+      {{}, 0, 4, lost},
+      {{"--json"}, 0, 4, lost},
+      {{}, 100, 4, lost},  // a short write: the header went out, the rest did not
+      {{"--json", "--memory"}, 300, 4, lost},
+      // Lost output outranks the diagnostic's wrong values and a run's error.
+      {{"--diag", "--rows", "2,7", "--passes", "2"}, 500, 4, lost},
+      {{"--memory"}, 0, 4, "Invalid floating point operation. (MemTotal is 0 kB)\n" + lost},
+      // Room for all of it: as usual.
+      {{}, 1 << 20, 0, ""},
+      {{"--diag", "--rows", "2,7", "--passes", "2"}, 1 << 20, 1, ""},
+  };
+  for (const Case& c : cases) {
+    report::ReportEnvironment env = WithWrongValuesInRow2(FakeMachine());
+    if (c.err.find("MemTotal") != std::string::npos)
+      env.memory_status = [] { return platform::MemoryStatus{}; };
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "velistra-report");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    FullOutput full(c.room);
+    std::ostream out(&full);
+    std::ostringstream err;
+    const int status =
+        report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
+    EXPECT_EQ(status, c.status) << c.room << " " << c.args.size();
+    EXPECT_EQ(err.str(), c.err) << c.room << " " << c.args.size();
+    EXPECT_LE(full.taken.size(), c.room);
+    if (c.status != 4) {
+      EXPECT_NE(full.taken.find("Velistra Multi Core 2.0.0 report"), std::string::npos);
+    }
+  }
+}
+
+// ---- signals -----------------------------------------------------------------------
+
+// The program's own signal handling, each case in a child process of its
+// own (the handlers stay installed for the rest of a process).
+class SignalsTest : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+  // The real handlers wired as main() wires them.
+  static report::ReportEnvironment Wired(report::ReportEnvironment env) {
+    report::HandleSignals(false);
+    env.catch_interrupts = report::CatchStopSignals;
+    env.interrupt_requested = report::StopSignalArrived;
+    env.entering = report::SignalPart;
+    return env;
+  }
+
+  // A diagnostic of row 7 for up to 100 passes, whose test raises `signal`
+  // in the passes listed; prints what the report says.
+  static void RaiseDuringTheDiagnostic(int signal, std::vector<int> in_passes) {
+    report::ReportEnvironment env = Wired(FakeMachine());
+    int pass = 0;
+    env.diagnostic.alu_burn = [&](platform::Screen& s, const diag::RunState&,
+                                  const diag::CacheParameters&) {
+      ++pass;
+      for (const int p : in_passes)
+        if (p == pass) std::raise(signal);
+      s.Pump();
+      return std::int64_t{0};
+    };
+    const Outcome o = Report(env, {"--diag", "--rows", "7", "--passes", "100", "--json"});
+    const Json d = Json::parse(o.out)["diagnostic"];
+    std::fprintf(stderr, "status %d, passes %d, stopped %s, status line %s", o.status,
+                 d["passes"].get<int>(), d["stopped"].get<bool>() ? "true" : "false",
+                 d["status"].get<std::string>().c_str());
+    std::exit(0);
+  }
+};
+
+TEST_F(SignalsTest, DuringTheDiagnosticEachStopsItAndTheResultIsPrinted) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(RaiseDuringTheDiagnostic(signal, {2}), testing::ExitedWithCode(0),
+                "^status 0, passes 2, stopped true, status line Test\"s stoped by user$")
+        << signal;
+  }
+}
+
+TEST_F(SignalsTest, ASecondOneOrOneElsewhereEndsTheProgramWithOneLine) {
+  EXPECT_EXIT(RaiseDuringTheDiagnostic(SIGTERM, {2, 2}), testing::KilledBySignal(SIGTERM),
+              "^velistra-report: stopped by SIGTERM during the diagnostic\n$");
+  EXPECT_EXIT(
+      {
+        report::ReportEnvironment env = Wired(FakeMachine());
+        env.benchmark.fpu[3].kernel = [] {
+          std::raise(SIGHUP);
+          return 1000;
+        };
+        Report(env, {"--bench"});
+      },
+      testing::KilledBySignal(SIGHUP), "^velistra-report: stopped by SIGHUP during the benchmark\n$");
+  EXPECT_EXIT(
+      {
+        report::ReportEnvironment env = Wired(FakeMachine());
+        env.startup.processor_count = [] {
+          std::raise(SIGINT);
+          return std::uint8_t{2};
+        };
+        Report(env, {});
+      },
+      testing::KilledBySignal(SIGINT), "^velistra-report: stopped by SIGINT during start-up\n$");
+}
+
+TEST_F(SignalsTest, OneIgnoredAtTheStartStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+        report::HandleSignals(false);
+        report::CatchStopSignals(true);
+        std::raise(SIGHUP);
+        const bool stop = report::StopSignalArrived();
+        report::CatchStopSignals(false);
+        std::raise(SIGHUP);
+        struct sigaction now {};
+        sigaction(SIGHUP, nullptr, &now);
+        std::fprintf(stderr, "stop %d, ignored %d", stop, now.sa_handler == SIG_IGN);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^stop 0, ignored 1$");
 }
 
 TEST(ReportTest, ProgressGoesToATerminalOnly) {
