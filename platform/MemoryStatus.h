@@ -49,7 +49,8 @@ MemoryStatus ParseMemoryStatus(std::string_view meminfo, std::string_view self_s
 
 // The value of "Key:   1234 kB" in such a text, in bytes (the kB unit
 // applied), or nothing when the key is absent, its number is malformed
-// (anything but decimal digits), or it comes to 2^63 bytes or more.
+// (anything but decimal digits), its unit is another than kB, or it comes
+// to 2^63 bytes or more.
 std::optional<std::uint64_t> ProcKilobytes(std::string_view text, std::string_view key);
 
 // What does not add up in the physical-memory or page-file figures, naming

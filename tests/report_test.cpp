@@ -266,6 +266,7 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
                        {"Physical mem. in use", "2097152 Kbyte"},
                        {"Core realtime clock", "2446.164 Mhz"},
                        {"Physical memory load", "25%"}}));
+  EXPECT_EQ(doc["ram_info_details"], Json::object());  // the figures add up
 
   const Json& bench = doc["benchmark"];
   for (const char* group : {"alu", "fpu", "multi_thread"}) {
@@ -698,6 +699,51 @@ TEST_F(SignalsTest, OneIgnoredAtTheStartStaysIgnored) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "^stop 0, ignored 1$");
+}
+
+TEST(ReportTest, FiguresThatDoNotAddUpShowNoneInUseAndSaySo) {
+  report::ReportEnvironment env = FakeMachine();
+  env.memory_status = [] {
+    platform::MemoryStatus m;
+    m.total_phys = 8ull << 30;
+    m.avail_phys = 9ull << 30;
+    m.total_virtual = platform::kUserAddressSpace;
+    m.avail_virtual = platform::kUserAddressSpace;
+    m.source = "/proc/meminfo";
+    return m;
+  };
+  const Outcome o = Report(env, {"--memory"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find(R"(
+  Physical mem. in use: 0 Kbyte
+  Core realtime clock: 2446.164 Mhz
+  Physical memory load: 0%
+
+Ram Info details
+  Physical mem. in use: The system reported inconsistent figures (/proc/meminfo: MemAvailable above MemTotal). The part in use is shown as 0.
+)"),
+            std::string::npos)
+      << o.out;
+}
+
+TEST(ReportTest, ControlCharactersNeverReachTheTerminal) {
+  report::ReportEnvironment env = FakeMachine();
+  env.startup.processor_key = [] {
+    return std::optional<platform::ProcessorKey>(
+        platform::ProcessorKey{"Evil\x1b[2J\aCPU\xc2\x9b", "Vendor", "x86"});
+  };
+  env.progress_to_terminal = [] { return true; };
+  const Outcome text = Report(env, {});
+  EXPECT_NE(text.out.find("  CPU Name: Evil?[2J?CPU? [2446.164 Mhz]\n"), std::string::npos);
+  // On standard error, the progress line's own "erase the line" only.
+  std::string err = text.err;
+  for (std::size_t at; (at = err.find("\r\x1b[K")) != std::string::npos;) err.erase(at, 4);
+  EXPECT_EQ(err.find_first_of("\x1b\a\r"), std::string::npos) << err;
+  EXPECT_NE(err.find("CPU Name: Evil?[2J?CPU? [2446.164 Mhz]"), std::string::npos);
+  // JSON escapes them and keeps the text as it is.
+  const Outcome json = Report(env, {"--json"});
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(Json::parse(json.out)["cpu_info"]["CPU Name"], "Evil\x1b[2J\aCPU\xc2\x9b [2446.164 Mhz]");
 }
 
 TEST(ReportTest, ProgressGoesToATerminalOnly) {
