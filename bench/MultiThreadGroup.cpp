@@ -27,7 +27,7 @@ struct MtContext {
   const MachineSampler& sample;
   std::vector<int> processors;  // worker k runs on processors[k % size]
   std::atomic<bool> sum_overflowed{false};
-  std::mutex losses;  // guards results.Losses while workers report theirs
+  std::mutex losses{};  // guards results.Losses while workers report theirs
 };
 
 // The common body of the eight worker classes.
@@ -140,7 +140,7 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
   screen.Pump();
 
   for (std::size_t t = 0; t < tests.size(); ++t) results.Losses[kMtFirstRow + t] = RowLoss{};
-  MtContext context{screen, results, tests, sample, platform::AllowedProcessors()};
+  MtContext context{screen, results, tests, sample, platform::AllowedProcessors(), {}, {}};
   const int n = processors;
   for (std::size_t test = 0; test < tests.size(); ++test) {
     WorkerSet workers;

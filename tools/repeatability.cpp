@@ -166,6 +166,24 @@ int Bench(const std::string& binary, int runs) {
   std::printf("\nworst row CV %.2f %% = %.1f x the control's; total CV %.2f %%; runs marked "
               "disturbed: %zu of %d\n",
               worst, c.cv > 0 ? worst / c.cv : 0.0, t.cv, disturbed_runs.size(), runs);
+
+  // Two-worker efficiency: each multi-thread row's sum against twice the
+  // single-thread mark of the same kernel, medians of the runs.
+  const std::pair<const char*, const char*> same_kernel[] = {
+      {"multi_thread Fibonachi digits", "alu Fibonachi digits"},
+      {"multi_thread Factorial formula", "alu Factorial formula"},
+      {"multi_thread Ferma formula", "alu Ferma formula"},
+      {"multi_thread Quick sort [256kb]", "alu Quick sort [256kb]"},
+      {"multi_thread Hyperbolic cosecant", "fpu Hyperbolic cosecant"},
+      {"multi_thread Digit e", "fpu Digit e"},
+      {"multi_thread Pictures morphing", "fpu Pictures morphing"},
+      {"multi_thread Prime", "fpu Prime"}};
+  std::printf("\ntwo-worker efficiency (MT sum / 2 x single mark, medians):\n");
+  for (const auto& [mt, single] : same_kernel) {
+    if (!rows.count(mt) || !rows.count(single)) continue;
+    std::printf("  %-32s %.3f\n", mt + 13,
+                StatsOf(rows[mt]).median / (2 * StatsOf(rows[single]).median));
+  }
   return 0;
 }
 
