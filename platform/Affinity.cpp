@@ -2,6 +2,9 @@
 
 #include <sched.h>
 
+#include "Clock.h"
+#include "ProcessorTime.h"
+
 namespace platform {
 
 namespace {
@@ -39,6 +42,29 @@ bool SetThreadProcessors(const std::vector<int>& cpus) {
 std::vector<int> AllowedProcessors() { return ThreadProcessors(); }
 
 int CurrentProcessor() { return sched_getcpu(); }
+
+int QuietestProcessor() {
+  const int current = CurrentProcessor();
+  const std::vector<int> allowed = ThreadProcessors();
+  if (allowed.size() < 2) return current;
+  const auto before = ReadProcStat();
+  SleepMs(10);
+  const auto after = ReadProcStat();
+  int quietest = current;
+  std::uint64_t least = UINT64_MAX;
+  for (const int cpu : allowed) {
+    const auto b = before.find(cpu);
+    const auto a = after.find(cpu);
+    if (b == before.end() || a == after.end() || a->second.busy < b->second.busy) continue;
+    const std::uint64_t used = a->second.busy - b->second.busy;
+    // Ties go to the processor the thread is on: no move without a reason.
+    if (used < least || (used == least && cpu == current)) {
+      least = used;
+      quietest = cpu;
+    }
+  }
+  return quietest;
+}
 
 PinnedThread::PinnedThread(int processor) {
   if (processor < 0) return;

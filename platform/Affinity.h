@@ -13,14 +13,20 @@ std::vector<int> AllowedProcessors();
 // The processor the calling thread runs on now (-1 when unknown).
 int CurrentProcessor();
 
+// Of the processors this thread may run on, the one other programs used
+// least over a short look (10 ms of /proc/stat); the current one when none
+// was used less or the counts cannot be read. A measurement held on a
+// processor that another program keeps busy would share it all along.
+int QuietestProcessor();
+
 // Pins the calling thread to one processor for the lifetime of the object
 // and gives it back its earlier set of processors afterwards. A processor
 // that cannot be used (or -1) leaves the thread where it was.
 class PinnedThread {
  public:
   explicit PinnedThread(int processor);
-  // The processor the thread runs on right now.
-  PinnedThread() : PinnedThread(CurrentProcessor()) {}
+  // The quietest processor the thread may run on.
+  PinnedThread() : PinnedThread(QuietestProcessor()) {}
   ~PinnedThread();
   PinnedThread(const PinnedThread&) = delete;
   PinnedThread& operator=(const PinnedThread&) = delete;

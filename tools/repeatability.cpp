@@ -40,6 +40,7 @@
 #include "Affinity.h"
 #include "Clock.h"
 #include "FloatingPoint.h"
+#include "AluGroup.h"
 #include "MultiThreadGroup.h"
 
 extern char** environ;
@@ -104,8 +105,18 @@ Stats StatsOf(std::vector<double> v) {
   return {median, v.front(), v.back(), mean != 0 ? std::sqrt(var) / mean * 100 : 0};
 }
 
-// The control: a fixed chain of dependent integer steps of about the length
-// of one row, timed like a row (tick clock, whole ms) on one processor.
+// The controls, timed like a row (tick clock, whole ms) on one processor.
+// The chain of dependent integer steps waits on each step's latency, which
+// a busy neighbour on the same physical core hardly changes; the first ALU
+// kernel run in this process is bound by how many instructions the core
+// issues, which such a neighbour (another tenant on the host's sibling
+// hyperthread) takes away. Between them they tell the host's noise apart
+// from ours.
+std::int32_t ThroughputControlMs() {
+  const platform::PinnedThread pinned;
+  return bench::AluRows()[0].kernel();
+}
+
 std::int32_t ControlLoopMs() {
   const platform::PinnedThread pinned;
   std::uint64_t x = 1;
@@ -120,10 +131,11 @@ std::int32_t ControlLoopMs() {
 int Bench(const std::string& binary, int runs) {
   std::map<std::string, std::vector<double>> rows;  // "ALU Fibonachi digits" -> marks
   std::vector<std::string> order;
-  std::vector<double> totals, control;
+  std::vector<double> totals, control, throughput;
   std::vector<int> disturbed_runs;
   auto control_round = [&] {
     for (int i = 0; i < 3; ++i) control.push_back(ControlLoopMs());
+    throughput.push_back(ThroughputControlMs());
   };
   control_round();
   for (int run = 1; run <= runs; ++run) {
@@ -163,6 +175,10 @@ int Bench(const std::string& binary, int runs) {
   std::printf("%-36s %9.0f %9.0f %9.0f %7.2f\n", "total", t.median, t.min, t.max, t.cv);
   std::printf("%-36s %9.0f %9.0f %9.0f %7.2f  (ms, %zu loops)\n", "control", c.median, c.min,
               c.max, c.cv, control.size());
+  const Stats tc = StatsOf(throughput);
+  std::printf("%-36s %9.0f %9.0f %9.0f %7.2f  (ms, %zu runs in this process)\n",
+              "control: Fibonachi digits kernel", tc.median, tc.min, tc.max, tc.cv,
+              throughput.size());
   std::printf("\nworst row CV %.2f %% = %.1f x the control's; total CV %.2f %%; runs marked "
               "disturbed: %zu of %d\n",
               worst, c.cv > 0 ? worst / c.cv : 0.0, t.cv, disturbed_runs.size(), runs);
