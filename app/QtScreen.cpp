@@ -68,6 +68,17 @@ bool QtScreen::IsChecked(Control c) const {
   return button != nullptr && button->isChecked();
 }
 
+void QtScreen::SetTextColor(Control c, platform::TextColor color) {
+  QWidget* w = Widget(c);
+  // The window is styled by style sheets, so the colour is one too, added to
+  // whatever sheet the form gave the widget.
+  const auto it = own_style_.try_emplace(c, w->styleSheet()).first;
+  if (color == platform::TextColor::kRed)
+    w->setStyleSheet(it->second + QStringLiteral(" color: red;"));
+  else
+    w->setStyleSheet(it->second);
+}
+
 void QtScreen::SetHint(Control c, std::string text) {
   Widget(c)->setToolTip(QString::fromStdString(text));
 }

@@ -5,6 +5,7 @@
 // posted requests are queued calls on the window thread.
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <unordered_map>
 
@@ -19,6 +20,7 @@ class QtScreen : public platform::Screen {
   void SetText(platform::Control c, std::string text) override;
   std::string Text(platform::Control c) const override;
   bool IsChecked(platform::Control c) const override;
+  void SetTextColor(platform::Control c, platform::TextColor color) override;
   void SetHint(platform::Control c, std::string text) override;
   void SetPicture(platform::Control c, const platform::Picture& picture) override;
   void SetVisible(platform::Control c, bool visible) override;
@@ -30,4 +32,6 @@ class QtScreen : public platform::Screen {
  private:
   QPointer<QWidget> root_;
   std::unordered_map<platform::Control, QWidget*> widgets_;
+  // The style sheets the form gave the widgets whose text colour is set.
+  std::unordered_map<platform::Control, QString> own_style_;
 };

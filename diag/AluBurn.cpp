@@ -1,14 +1,18 @@
 // The ALU burn test: keeps the integer unit busy with 64-bit powers and
 // computes the same value twice per iteration through separate calls; on a
 // sound processor the two never differ, so every difference is counted and
-// shown at once. The largest value formed at the real size,
-// (99 + 40000)^2 + 40000 = 1607969801, fits 32 bits, so the checked
+// shown at once. A fault that always gives the same wrong answer agrees with
+// itself, so a sample of the first values is also compared with known
+// answers: the squares summed from odd numbers once at the start, a path
+// without a single multiplication. The largest value formed at the real
+// size, (99 + 40000)^2 + 40000 = 1607969801, fits 32 bits, so the checked
 // arithmetic never fires there.
 
 #include <string>
 
 #include "AluKernels.h"
 #include "Checked.h"
+#include "CheckedArray.h"
 #include "Sink.h"
 #include "Stress.h"
 
@@ -17,6 +21,10 @@ namespace diag {
 using platform::Control;
 
 namespace {
+
+// Every kSampleEvery-th iteration of a round (i = 1, 9, 17, ...) is checked
+// against the known answers.
+constexpr std::int64_t kSampleEvery = 8;
 
 // The power routine behind each input passed through the sink on its own:
 // the compiler can neither fold nor merge two calls, nor drop a call whose
@@ -29,21 +37,41 @@ template <typename Power>
   return power(exponent, base);
 }
 
-// One call of the test. `second` makes the second value; a template, so the
-// real test calls PowerInt64 directly in its hot loop.
-template <typename Second>
-std::int32_t RunAluFerma(platform::Screen& screen, const RunState& state, const AluBurnSize& size,
-                         Second second) {
-  const auto power = [](std::int64_t exponent, std::int64_t base) {
-    return bench::PowerInt64(exponent, base);
-  };
+// x * x for x = 0 .. largest, each the one before plus the odd number 2x - 1
+// (checked additions).
+platform::CheckedArray<std::int64_t> KnownSquares(std::int64_t largest) {
+  platform::CheckedArray<std::int64_t> squares(
+      platform::CheckedNarrow<std::size_t>(platform::CheckedAdd<std::int64_t>(largest, 1)));
+  for (std::int64_t x = 1; x <= largest; ++x)
+    squares[x] = platform::CheckedAdd(squares[x - 1], platform::CheckedSub(x + x, std::int64_t{1}));
+  return squares;
+}
+
+// One call of the test. `power` is the routine under load, `second` makes
+// the second value; templates, so the real test calls PowerInt64 directly
+// in its hot loop.
+template <typename Power, typename Second>
+std::int64_t RunAluFerma(platform::Screen& screen, const RunState& state, const AluBurnSize& size,
+                         Power power, Second second, const StressSeams& seams,
+                         Findings& findings) {
+  KeepAlive keep_alive(screen, seams.clock);
+  const platform::CheckedArray<std::int64_t> squares = KnownSquares(
+      platform::CheckedAdd<std::int64_t>(std::max(size.steps - 1, 0), std::max(size.iterations, 0)));
   std::int32_t s = 0;
-  std::int32_t errors = 0;
+  std::int64_t errors = 0;
+  std::int64_t iteration = 0;
+  const auto wrong = [&](const char* check, std::int32_t expected, std::int32_t found) {
+    errors = SaturatingAdd(errors, 1);
+    findings.Wrong(check, Place::kIteration, iteration, Bits32(expected), Bits32(found));
+    screen.SetText(Control::Label64, std::to_string(errors));
+    keep_alive.Pump();
+  };
   do {
-    screen.Pump();
+    keep_alive.Pump();
     screen.SetText(Control::Panel58, "done " + std::to_string(s) + "%");
     for (std::int32_t round = 0; round < size.rounds; ++round) {
       for (std::int64_t k = 1; k <= size.iterations; ++k) {
+        ++iteration;
         const auto i = static_cast<std::int32_t>(k);
         // Load only: both results are discarded, both calls are made.
         std::int64_t square = OpaquePower(power, 2, s);
@@ -56,27 +84,40 @@ std::int32_t RunAluFerma(platform::Screen& screen, const RunState& state, const 
             platform::CheckedAdd(OpaquePower(power, 2, x), std::int64_t{i}));
         const auto again = platform::CheckedNarrow<std::int32_t>(
             platform::CheckedAdd(OpaquePower(second, 2, x), std::int64_t{i}));
-        if (first != again) [[unlikely]] {
-          errors = platform::CheckedAdd(errors, 1);
-          screen.SetText(Control::Label64, std::to_string(errors));
-          screen.Pump();
+        if (first != again) [[unlikely]]
+          wrong("computed twice", first, again);
+        if (k % kSampleEvery == 1) {
+          const auto known =
+              platform::CheckedNarrow<std::int32_t>(platform::CheckedAdd(squares[x], std::int64_t{i}));
+          if (first != known) [[unlikely]]
+            wrong("known answers", known, first);
         }
       }
+      keep_alive.Work(size.iterations);
     }
     s = platform::CheckedAdd(s, 1);
   } while (s < size.steps && !state.StopFlag);
   return errors;
 }
 
+std::int64_t RealPower(std::int64_t exponent, std::int64_t base) {
+  return bench::PowerInt64(exponent, base);
+}
+
 }  // namespace
 
 std::int64_t AluFermaTest(platform::Screen& screen, const RunState& state, AluBurnSize size,
-                          SecondPower second) {
-  if (second == nullptr)
-    return RunAluFerma(screen, state, size, [](std::int64_t exponent, std::int64_t base) {
+                          SecondPower second, const StressSeams& seams, Findings* findings) {
+  Findings own;
+  Findings& found = findings != nullptr ? *findings : own;
+  if (seams.power == nullptr && second == nullptr) {
+    const auto direct = [](std::int64_t exponent, std::int64_t base) {
       return bench::PowerInt64(exponent, base);
-    });
-  return RunAluFerma(screen, state, size, second);
+    };
+    return RunAluFerma(screen, state, size, direct, direct, seams, found);
+  }
+  const PowerFunction power = seams.power != nullptr ? seams.power : RealPower;
+  return RunAluFerma(screen, state, size, power, second != nullptr ? second : power, seams, found);
 }
 
 }  // namespace diag

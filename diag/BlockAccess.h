@@ -1,17 +1,56 @@
 #pragma once
-// Element access for the memory tests. Every store and every load goes to the
-// block through a volatile reference: the optimiser may neither turn a fill
-// into one memset, nor drop the write tests' stores that nothing reads, nor
-// answer a read-back from the value it just stored. The index still goes
-// through the array's bounds check first.
+// The memory tests' blocks and how their elements are reached. A block is an
+// owning, zero-filled, bounds-checked array of 64-bit elements: an index
+// outside it is a "Range check error", and its memory goes back when the
+// owner leaves scope, also when an error ends the test. It usually comes from
+// the heap; tests may hand in memory of their own (pages mapped twice, to
+// make two addresses of the block one cell).
+//
+// Every store and every load goes to the block through a volatile reference:
+// the optimiser may neither turn a fill into one memset, nor drop the write
+// tests' stores that nothing reads, nor answer a read-back from the value it
+// just stored. The index still goes through the bounds check first.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
-#include "CheckedArray.h"
+#include "AppError.h"
 
 namespace diag {
 
-using Block = platform::CheckedArray<std::int64_t>;
+class Block {
+ public:
+  Block() = default;
+  // elements zero-filled elements from the heap.
+  explicit Block(std::size_t elements)
+      : data_(new std::int64_t[elements](), [](std::int64_t* p) { delete[] p; }),
+        size_(elements) {}
+  // Memory someone else allocated and zero-filled; release gives it back.
+  Block(std::int64_t* data, std::size_t elements, std::function<void(std::int64_t*)> release)
+      : data_(data, std::move(release)), size_(elements) {}
+
+  // Signed indices, as the tests count: a negative one fails the same check.
+  [[gnu::always_inline]] std::int64_t& operator[](std::int64_t i) {
+    if (static_cast<std::uint64_t>(i) >= size_) [[unlikely]]
+      platform::ThrowRangeCheckError();
+    return data_.get()[i];
+  }
+  [[gnu::always_inline]] const std::int64_t& operator[](std::int64_t i) const {
+    if (static_cast<std::uint64_t>(i) >= size_) [[unlikely]]
+      platform::ThrowRangeCheckError();
+    return data_.get()[i];
+  }
+
+  std::size_t size() const { return size_; }
+  std::int64_t* data() { return data_.get(); }
+  const std::int64_t* data() const { return data_.get(); }
+
+ private:
+  std::unique_ptr<std::int64_t, std::function<void(std::int64_t*)>> data_;
+  std::size_t size_ = 0;
+};
 
 [[gnu::always_inline]] inline void StoreElement(Block& block, std::int64_t index,
                                                 std::int64_t value) {

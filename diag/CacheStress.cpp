@@ -3,11 +3,11 @@
 // step as often as the level's measured speed says, so that a step takes
 // about the same time on any machine. A raised stop flag cuts every walk
 // down to its first group; the steps and repetitions still run to their end,
-// so the slot reaches 100% quickly.
+// so the slot reaches 100% quickly. Between repetitions the window gets a
+// keep-alive pump when one is due: at real sizes a step lasts seconds.
 
 #include <string>
 
-#include "BlockAccess.h"
 #include "Checked.h"
 #include "Stress.h"
 
@@ -24,16 +24,39 @@ std::string Progress(const char* verb, int step) {
 }
 
 // size bytes of 64-bit elements; a negative size is a range error.
-Block CacheBlock(std::int32_t size) {
-  return Block(platform::CheckedNarrow<std::size_t>(size / 8));
+Block CacheBlock(std::int32_t size, const StressSeams& seams) {
+  const auto elements = platform::CheckedNarrow<std::size_t>(size / 8);
+  return seams.allocate ? seams.allocate(elements) : Block(elements);
 }
+
+// The block's write phases, numbered for the seams' hooks.
+class Phases {
+ public:
+  Phases(Block& block, const StressSeams& seams) : block_(block), seams_(seams) {}
+  template <typename Write>
+  [[gnu::always_inline]] auto Run(Write write) {
+    ++phase_;
+    if (seams_.before_write) [[unlikely]]
+      seams_.before_write(block_, phase_);
+    const auto result = write();
+    if (seams_.after_write) [[unlikely]]
+      seams_.after_write(block_, phase_);
+    return result;
+  }
+
+ private:
+  Block& block_;
+  const StressSeams& seams_;
+  std::int64_t phase_ = 0;
+};
 
 // Writes pattern into the block group by group until the end or, once the
 // flag is seen raised after a group, at once. The first group is always
-// written, except in an empty block, which has none.
-void WriteGroups(Block& block, std::int64_t pattern, const bool& stop) {
+// written, except in an empty block, which has none. Returns the elements
+// written.
+std::int64_t WriteGroups(Block& block, std::int64_t pattern, const bool& stop) {
   const auto n = static_cast<std::int64_t>(block.size());
-  if (n == 0) return;
+  if (n == 0) return 0;
   std::int64_t j = 0;
   do {
     StoreElement(block, j + 3, pattern);
@@ -42,22 +65,33 @@ void WriteGroups(Block& block, std::int64_t pattern, const bool& stop) {
     StoreElement(block, j, pattern);
     j += 4;
   } while (j < n && !stop);
+  return j;
 }
 
-// The same walk comparing; adds one to errors per element that differs from
-// pattern in any bit.
-void CountWrongGroups(const Block& block, std::int64_t pattern, const bool& stop,
-                      std::int32_t& errors) {
+// Out of the element loop: counts one wrong element and tells the findings.
+[[gnu::noinline, gnu::cold]] void CountWrong(std::int64_t index, std::int64_t pattern,
+                                             std::int64_t found, std::int64_t& errors,
+                                             Findings& findings) {
+  errors = SaturatingAdd(errors, 1);
+  findings.Wrong("reading", Place::kByteOffset, index * 8, Bits64(pattern), Bits64(found));
+}
+
+// The same walk comparing; counts each element that differs from pattern in
+// any bit. Returns the elements read.
+std::int64_t CountWrongGroups(const Block& block, std::int64_t pattern, const bool& stop,
+                              std::int64_t& errors, Findings& findings) {
   const auto n = static_cast<std::int64_t>(block.size());
-  if (n == 0) return;
+  if (n == 0) return 0;
   std::int64_t j = 0;
   do {
-    if (LoadElement(block, j + 3) != pattern) errors = platform::CheckedAdd(errors, 1);
-    if (LoadElement(block, j + 2) != pattern) errors = platform::CheckedAdd(errors, 1);
-    if (LoadElement(block, j + 1) != pattern) errors = platform::CheckedAdd(errors, 1);
-    if (LoadElement(block, j) != pattern) errors = platform::CheckedAdd(errors, 1);
+    for (std::int64_t k = 3; k >= 0; --k) {
+      const std::int64_t value = LoadElement(block, j + k);
+      if (value != pattern) [[unlikely]]
+        CountWrong(j + k, pattern, value, errors, findings);
+    }
     j += 4;
   } while (j < n && !stop);
+  return j;
 }
 
 // The L1 form shows 0% before the first step and pumps before each step's
@@ -65,32 +99,43 @@ void CountWrongGroups(const Block& block, std::int64_t pattern, const bool& stop
 enum class WriteForm { kL1, kL2 };
 
 void CacheWriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                    std::int32_t repetitions, Control slot, WriteForm form) {
-  Block block = CacheBlock(size);
+                    std::int32_t repetitions, Control slot, WriteForm form,
+                    const StressSeams& seams) {
+  Block block = CacheBlock(size, seams);
+  Phases phases(block, seams);
+  KeepAlive keep_alive(screen, seams.clock);
   if (form == WriteForm::kL1) screen.SetText(slot, Progress("writing: ", 0));
   for (int step = 1; step <= kSteps; ++step) {
-    if (form == WriteForm::kL1) screen.Pump();
+    if (form == WriteForm::kL1) keep_alive.Pump();
     screen.SetText(slot, Progress("writing: ", step));
-    screen.Pump();
-    for (std::int32_t r = 0; r < repetitions; ++r) WriteGroups(block, 0, state.StopFlag);
+    keep_alive.Pump();
+    for (std::int32_t r = 0; r < repetitions; ++r)
+      keep_alive.Work(phases.Run([&] { return WriteGroups(block, 0, state.StopFlag); }));
   }
 }
 
 // One error count over the whole call; the status line shows it at the start
-// of each step once it is above 0, and the call returns it.
-std::int32_t CacheReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
+// of each step once it is above 0, and the call returns it. The block is
+// first filled with the pattern's complement, so that every element the
+// pattern's fill misses holds a wrong value.
+std::int64_t CacheReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
                            std::int32_t repetitions, Control slot, std::int64_t pattern,
-                           const BlockTamper& tamper) {
-  Block block = CacheBlock(size);
-  std::int32_t errors = 0;
-  WriteGroups(block, pattern, state.StopFlag);
+                           const StressSeams& seams, Findings* findings) {
+  Findings own;
+  Findings& found = findings != nullptr ? *findings : own;
+  Block block = CacheBlock(size, seams);
+  Phases phases(block, seams);
+  KeepAlive keep_alive(screen, seams.clock);
+  std::int64_t errors = 0;
+  phases.Run([&] { return WriteGroups(block, ~pattern, state.StopFlag); });
+  phases.Run([&] { return WriteGroups(block, pattern, state.StopFlag); });
   for (int step = 1; step <= kSteps; ++step) {
     screen.SetText(slot, Progress("reading: ", step));
     if (errors > 0) screen.SetText(Control::Label64, "Errors found: " + std::to_string(errors));
-    screen.Pump();
-    if (tamper) tamper(step, block);
+    keep_alive.Pump();
+    if (seams.tamper) seams.tamper(step, block);
     for (std::int32_t r = 0; r < repetitions; ++r)
-      CountWrongGroups(block, pattern, state.StopFlag, errors);
+      keep_alive.Work(CountWrongGroups(block, pattern, state.StopFlag, errors, found));
   }
   return errors;
 }
@@ -102,23 +147,25 @@ std::int32_t L1Repetitions(std::int32_t speed) {
 }  // namespace
 
 void L1WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                 std::int32_t speed) {
-  CacheWriteTest(screen, state, size, L1Repetitions(speed), Control::Panel52, WriteForm::kL1);
+                 std::int32_t speed, const StressSeams& seams) {
+  CacheWriteTest(screen, state, size, L1Repetitions(speed), Control::Panel52, WriteForm::kL1,
+                 seams);
 }
 
 std::int64_t L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                        std::int32_t speed, const BlockTamper& tamper) {
-  return CacheReadTest(screen, state, size, L1Repetitions(speed), Control::Panel55, 1, tamper);
+                        std::int32_t speed, const StressSeams& seams, Findings* findings) {
+  return CacheReadTest(screen, state, size, L1Repetitions(speed), Control::Panel55, 1, seams,
+                       findings);
 }
 
 void L2WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                 std::int32_t speed) {
-  CacheWriteTest(screen, state, size, speed, Control::Panel53, WriteForm::kL2);
+                 std::int32_t speed, const StressSeams& seams) {
+  CacheWriteTest(screen, state, size, speed, Control::Panel53, WriteForm::kL2, seams);
 }
 
 std::int64_t L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                        std::int32_t speed, const BlockTamper& tamper) {
-  return CacheReadTest(screen, state, size, speed, Control::Panel56, 0, tamper);
+                        std::int32_t speed, const StressSeams& seams, Findings* findings) {
+  return CacheReadTest(screen, state, size, speed, Control::Panel56, 0, seams, findings);
 }
 
 }  // namespace diag

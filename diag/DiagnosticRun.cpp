@@ -5,40 +5,55 @@
 
 #include "Checked.h"
 #include "Processors.h"
-#include "Stress.h"
 
 namespace diag {
 
 using platform::Control;
 
-DiagnosticEnvironment::DiagnosticEnvironment()
-    : l1_write([](platform::Screen& s, const RunState& r, const CacheParameters& c) {
-        L1WriteTest(s, r, c.L1CacheSize, c.L1CacheSpeed);
-        return std::int64_t{0};
-      }),
-      l1_read([](platform::Screen& s, const RunState& r, const CacheParameters& c) {
-        return L1ReadTest(s, r, c.L1CacheSize, c.L1CacheSpeed);
-      }),
-      l2_write([](platform::Screen& s, const RunState& r, const CacheParameters& c) {
-        L2WriteTest(s, r, c.L2CacheSize, c.L2CacheSpeed);
-        return std::int64_t{0};
-      }),
-      l2_read([](platform::Screen& s, const RunState& r, const CacheParameters& c) {
-        return L2ReadTest(s, r, c.L2CacheSize, c.L2CacheSpeed);
-      }),
-      ram_write([](platform::Screen& s, const RunState& r, const CacheParameters&) {
-        RamWriteTest(s, r);
-        return std::int64_t{0};
-      }),
-      ram_read([](platform::Screen& s, const RunState& r, const CacheParameters&) {
-        return RamReadTest(s, r);
-      }),
-      alu_burn([](platform::Screen& s, const RunState& r, const CacheParameters&) {
-        return AluFermaTest(s, r);
-      }),
-      fpu_burn([](platform::Screen& s, const RunState& r, const CacheParameters&) {
-        return FpuBurnTest(s, r, platform::ProcessorCount());
-      }) {}
+DiagnosticEnvironment::DiagnosticEnvironment() : DiagnosticEnvironment(DiagnosticSizes{}, {}) {}
+
+DiagnosticEnvironment::DiagnosticEnvironment(const DiagnosticSizes& sizes,
+                                             const StressSeams& seams,
+                                             std::function<std::uint8_t()> processor_count) {
+  // Every test keeps its own copy of what it needs: an environment is copied
+  // about and outlives the place it was made in.
+  const auto caches_of = [fixed = sizes.caches](const CacheParameters& found) {
+    return fixed ? *fixed : found;
+  };
+  l1_write = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings&) {
+    const CacheParameters p = caches_of(c);
+    L1WriteTest(s, r, p.L1CacheSize, p.L1CacheSpeed, seams);
+  };
+  l1_read = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
+    const CacheParameters p = caches_of(c);
+    L1ReadTest(s, r, p.L1CacheSize, p.L1CacheSpeed, seams, &f);
+  };
+  l2_write = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings&) {
+    const CacheParameters p = caches_of(c);
+    L2WriteTest(s, r, p.L2CacheSize, p.L2CacheSpeed, seams);
+  };
+  l2_read = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
+    const CacheParameters p = caches_of(c);
+    L2ReadTest(s, r, p.L2CacheSize, p.L2CacheSpeed, seams, &f);
+  };
+  // The RAM rows run the checks after their steps, on a block of the same size.
+  ram_write = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
+    RamWriteTest(s, r, {c.RamBlockElements, sizes.ram_steps}, seams);
+    RamCheckTest(s, r, Control::Panel54, RamCheck::kAddressesAndRandom, c.RamBlockElements, seams,
+                 &f);
+  };
+  ram_read = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
+    RamReadTest(s, r, {c.RamBlockElements, sizes.ram_steps}, seams, &f);
+    RamCheckTest(s, r, Control::Panel57, RamCheck::kWalkingBits, c.RamBlockElements, seams, &f);
+  };
+  alu_burn = [=](platform::Screen& s, const RunState& r, const CacheParameters&, Findings& f) {
+    AluFermaTest(s, r, sizes.alu, nullptr, seams, &f);
+  };
+  fpu_burn = [=](platform::Screen& s, const RunState& r, const CacheParameters&, Findings& f) {
+    const std::uint8_t threads = processor_count ? processor_count() : platform::ProcessorCount();
+    FpuBurnTest(s, r, threads, sizes.fpu, nullptr, seams, &f);
+  };
+}
 
 namespace {
 
@@ -63,6 +78,36 @@ constexpr DiagnosticEnvironment::Test DiagnosticEnvironment::*kRowTests[] = {
 };
 static_assert(std::size(kRowTests) == kRowControls.size());
 
+// What the row found so far, on its slot's hint; and, once its test has
+// returned, on the slot itself.
+void ShowRowFindings(platform::Screen& screen, const RunState& state, std::size_t row) {
+  screen.SetHint(kRowControls[row].slot,
+                 RowHintText(state.ErrorsFound[row], state.FirstWrongValue[row]));
+}
+
+void ShowRowResult(platform::Screen& screen, const RunState& state, std::size_t row) {
+  const Control slot = kRowControls[row].slot;
+  const std::int64_t count = state.ErrorsFound[row];
+  screen.SetTextColor(slot, count == 0 ? platform::TextColor::kNormal : platform::TextColor::kRed);
+  screen.SetText(slot, RowResultText(count));
+  ShowRowFindings(screen, state, row);
+}
+
+void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& caches,
+            const DiagnosticEnvironment& env, std::size_t row) {
+  // The row's progress texts in the usual colour, also after a red result.
+  screen.SetTextColor(kRowControls[row].slot, platform::TextColor::kNormal);
+  Findings findings(static_cast<int>(row) + 1, platform::CheckedAdd(state.PassCount, 1),
+                    state.ErrorsFound[row], state.FirstWrongValue[row]);
+  try {
+    (env.*kRowTests[row])(screen, state, caches, findings);
+  } catch (...) {
+    ShowRowFindings(screen, state, row);
+    throw;
+  }
+  ShowRowResult(screen, state, row);
+}
+
 void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& caches,
              const DiagnosticEnvironment& env) {
   screen.SetVisible(Control::Image2, false);
@@ -74,9 +119,7 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
   for (std::size_t i = 0; i < kRowControls.size(); ++i) {
     // The box is read when the pass reaches the row.
     if (!screen.IsChecked(kRowControls[i].check_box)) continue;
-    const std::int64_t found = (env.*kRowTests[i])(screen, state, caches);
-    state.ErrorsFound[i] = platform::CheckedAdd(state.ErrorsFound[i], found);
-    screen.SetText(kRowControls[i].slot, "done: Ok");
+    RunRow(screen, state, caches, env, i);
   }
   state.PassCount = platform::CheckedAdd(state.PassCount, 1);
 }
@@ -89,6 +132,7 @@ void Button3Click(platform::Screen& screen, RunState& state, const CacheParamete
   state.PassCount = 0;
   state.StopFlag = false;
   state.ErrorsFound = {};
+  state.FirstWrongValue = {};
   ElapsedTimer timer(env);
   do {
     RunPass(screen, state, caches, env);

@@ -6,9 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 #include "RunState.h"
 #include "Screen.h"
+#include "Stress.h"
 
 namespace diag {
 
@@ -29,22 +32,72 @@ inline constexpr std::array<RowControls, kRowCount> kRowControls = {{
     {platform::Control::CheckBox9, platform::Control::Panel59},  // FPU burn
 }};
 
+// A row's test as a pass calls it. It puts the wrong values it meets into
+// the row's findings as it goes. A test may instead return how many it met
+// (fakes that know no details): the count is added to the findings.
+class RowTest {
+ public:
+  using Run = std::function<void(platform::Screen&, const RunState&, const CacheParameters&,
+                                 Findings&)>;
+  using Counting =
+      std::function<std::int64_t(platform::Screen&, const RunState&, const CacheParameters&)>;
+
+  RowTest() = default;
+  template <typename F>
+    requires std::is_invocable_v<F&, platform::Screen&, const RunState&,
+                                 const CacheParameters&, Findings&>
+  RowTest(F f) : run_(std::move(f)) {}
+  template <typename F>
+    requires std::is_invocable_r_v<std::int64_t, F&, platform::Screen&, const RunState&,
+                                   const CacheParameters&>
+  RowTest(F f)
+      : run_([counting = Counting(std::move(f))](platform::Screen& s, const RunState& r,
+                                                 const CacheParameters& c, Findings& found) {
+          found.Add(counting(s, r, c));
+        }) {}
+
+  void operator()(platform::Screen& screen, const RunState& state, const CacheParameters& caches,
+                  Findings& findings) const {
+    run_(screen, state, caches, findings);
+  }
+  explicit operator bool() const { return static_cast<bool>(run_); }
+
+ private:
+  Run run_;
+};
+
+// The sizes of the real tests; tests run the same rows smaller. The cache
+// rows use what start-up found unless `caches` says otherwise, the RAM rows
+// the block the run is given (CacheParameters::RamBlockElements).
+struct DiagnosticSizes {
+  std::optional<CacheParameters> caches;
+  std::int32_t ram_steps = 100;
+  AluBurnSize alu;
+  FpuBurnSize fpu;
+};
+
 // The tests a pass calls and the machine services it needs; tests replace
 // them with fakes.
 struct DiagnosticEnvironment {
-  // Returns the wrong values the test found (a write test finds none).
-  using Test =
-      std::function<std::int64_t(platform::Screen&, const RunState&, const CacheParameters&)>;
+  using Test = RowTest;
   Test l1_write, l1_read, l2_write, l2_read, ram_write, ram_read, alu_burn, fpu_burn;
   std::function<void(bool)> enable_timer2 = [](bool) {};
 
-  // The real tests (the FPU burn on min(processors, 4) threads).
+  // The real tests (the FPU burn on min(processors, 4) threads); the RAM
+  // rows run their checks after their steps. Sizes and seams are for
+  // tests and measuring programs that put faults under the real tests.
   DiagnosticEnvironment();
+  DiagnosticEnvironment(const DiagnosticSizes& sizes, const StressSeams& seams,
+                        std::function<std::uint8_t()> processor_count = {});
 };
 
-// "Test it". Each row's wrong values add up in state.ErrorsFound (cleared
-// when the run starts). Whatever ends the run, Timer2 is disabled on the way
-// out; an error propagates to the window's error guard.
+// "Test it". Each row's wrong values add up in state.ErrorsFound, the first
+// of them in state.FirstWrongValue (both cleared when the run starts). A
+// row that met wrong values shows "done: " with the run's count for it and
+// " errors" in red instead of "done: Ok", and its slot's hint gives the count
+// and the first wrong value. Whatever ends the run, Timer2 is disabled on the
+// way out; an error propagates to the window's error guard, after the hint of
+// the row it ended has been set to what that row had found.
 void Button3Click(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                   const DiagnosticEnvironment& env);
 

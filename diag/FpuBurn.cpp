@@ -1,14 +1,23 @@
 // The FPU burn test behind row 8. Each step starts up to four workers; each
 // computes a fixed series of extended values twice and compares the two
 // results bit for bit. On a sound processor they always agree, so every
-// disagreement is counted. The workers only compute; the window thread shows
-// progress, joins the workers at the end of the step and polls the stop flag.
+// disagreement is counted. A unit that is wrong the same way every time
+// agrees with itself, so each worker also compares a sample of its values
+// with known answers, computed once at the start of the test by the window
+// thread under its own floating-point set-up. The workers only compute; the
+// window thread shows progress, waits for the workers while pumping every
+// 50 ms, and polls the stop flag after each step.
 
 #include <algorithm>
+#include <cfenv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +39,12 @@ namespace {
 // long as a step of the ALU burn test.
 constexpr std::int32_t kRealWorkload = 40000;
 constexpr int kMaxWorkers = 4;
+// Arguments 1, 1 + kSampleEvery, 1 + 2 kSampleEvery, ... have known answers.
+constexpr std::int32_t kSampleEvery = 64;
+// A step with at least this many arguments per worker lasts long enough that
+// the window thread pumps while it waits; a smaller one (tests) is simply
+// waited for.
+constexpr std::int32_t kLongWorkload = 4096;
 
 // The 80-bit format: 64-bit significand, then sign and exponent; the bytes
 // after the tenth are padding whose contents mean nothing.
@@ -40,17 +55,71 @@ bool SameBits(const long double& a, const long double& b) {
   return std::memcmp(&a, &b, kExtendedBytes) == 0;
 }
 
-// One worker of one step. `Second` makes the second value; a template, so the
-// real test computes it by a direct call.
-template <typename Second>
+// The sampled arguments' values as a sound unit computes them, computed on
+// the calling thread in the kernel floating-point mode; the thread's own
+// mode is restored afterwards.
+std::vector<long double> KnownAnswers(std::int32_t workload) {
+  std::fenv_t saved;
+  std::fegetenv(&saved);
+  platform::SetKernelFpuMode();
+  platform::ClearFpuExceptions();
+  std::vector<long double> known;
+  try {
+    for (std::int32_t a = 1; a <= workload; a += kSampleEvery) known.push_back(FpuBurnValue(a));
+    platform::RaiseFpuErrors();
+  } catch (...) {
+    std::fesetenv(&saved);
+    throw;
+  }
+  std::fesetenv(&saved);
+  return known;
+}
+
+// Counts the workers of a step that have finished, for a wait with a limit.
+class FinishedWorkers {
+ public:
+  void Arrive() {
+    std::lock_guard lock(mutex_);
+    ++finished_;
+    changed_.notify_all();
+  }
+  // Whether all `count` have finished within ms milliseconds.
+  bool WaitFor(int count, std::int32_t ms) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(ms),
+                             [&] { return finished_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int finished_ = 0;
+};
+
+// What one worker found in one step.
+struct WorkerFindings {
+  std::int64_t count = 0;
+  std::optional<WrongValue> first;
+};
+
+// One worker of one step. `Value` and `Second` make the two values; templates,
+// so the real test computes them by direct calls.
+template <typename Value, typename Second>
 class FpuBurnWorker final : public platform::Thread {
  public:
-  FpuBurnWorker(std::int32_t workload, Second second) : workload_(workload), second_(second) {
+  FpuBurnWorker(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
+                const std::vector<long double>& known, FinishedWorkers& finished)
+      : workload_(workload),
+        first_iteration_(first_iteration),
+        value_(value),
+        second_(second),
+        known_(known),
+        finished_(finished) {
     Start();
   }
 
   // Read after WaitFor().
-  std::int32_t disagreements() const { return disagreements_; }
+  const WorkerFindings& findings() const { return findings_; }
   const std::exception_ptr& error() const { return error_; }
 
  protected:
@@ -64,70 +133,108 @@ class FpuBurnWorker final : public platform::Thread {
         // the two cannot be merged into one.
         std::int32_t first_argument = a;
         platform::DoNotOptimize(first_argument);
-        const long double first = FpuBurnValue(first_argument);
+        const long double first = value_(first_argument);
         std::int32_t second_argument = a;
         platform::DoNotOptimize(second_argument);
         const long double again = second_(second_argument);
-        if (!SameBits(first, again)) disagreements_ = platform::CheckedAdd(disagreements_, 1);
+        if (!SameBits(first, again)) [[unlikely]]
+          Wrong(k, "computed twice", first, again);
+        if (k % kSampleEvery == 1) {
+          const long double& known = known_[static_cast<std::size_t>(k / kSampleEvery)];
+          if (!SameBits(first, known)) [[unlikely]]
+            Wrong(k, "known answers", known, first);
+        }
       }
       platform::RaiseFpuErrors();
     } catch (...) {
       // Handed to the window thread, which raises it after the join.
       error_ = std::current_exception();
     }
+    finished_.Arrive();
   }
 
  private:
+  void Wrong(std::int64_t k, const char* check, long double expected, long double found) {
+    findings_.count = SaturatingAdd(findings_.count, 1);
+    if (!findings_.first)
+      findings_.first = WrongValue{0, 0, check, Place::kIteration, first_iteration_ + k,
+                                   Bits80(expected), Bits80(found)};
+  }
+
   const std::int32_t workload_;
+  const std::int64_t first_iteration_;
+  const Value value_;
   const Second second_;
-  std::int32_t disagreements_ = 0;
+  const std::vector<long double>& known_;
+  FinishedWorkers& finished_;
+  WorkerFindings findings_;
   std::exception_ptr error_;
 };
 
 // One step's workers; all are joined before any is destroyed, also when an
 // error leaves the step early.
-template <typename Second>
+template <typename Value, typename Second>
 class StepWorkers {
  public:
   ~StepWorkers() { Join(); }
-  void Add(std::int32_t workload, Second second) {
-    workers_.push_back(std::make_unique<FpuBurnWorker<Second>>(workload, second));
+  void Add(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
+           const std::vector<long double>& known) {
+    workers_.push_back(std::make_unique<FpuBurnWorker<Value, Second>>(
+        workload, first_iteration, value, second, known, finished_));
   }
-  void Join() {
-    for (auto& w : workers_) w->WaitFor();
+  // Returns when every worker has finished. A long wait pumps whenever a
+  // keep-alive pump falls due.
+  void Wait(KeepAlive& keep_alive, bool long_step) {
+    if (long_step) {
+      const int count = static_cast<int>(workers_.size());
+      while (!finished_.WaitFor(count, keep_alive.MsUntilDue())) keep_alive.PumpIfDue();
+    }
+    Join();
   }
-  // The step's disagreements over all workers; a worker's error is raised here.
-  std::int32_t Disagreements() const {
-    std::int32_t sum = 0;
+  // The step's wrong values over all workers, the first from the lowest
+  // worker that met one; a worker's error is raised here.
+  WorkerFindings Findings() const {
+    WorkerFindings sum;
     for (const auto& w : workers_) {
       if (w->error()) std::rethrow_exception(w->error());
-      sum = platform::CheckedAdd(sum, w->disagreements());
+      sum.count = SaturatingAdd(sum.count, w->findings().count);
+      if (!sum.first) sum.first = w->findings().first;
     }
     return sum;
   }
 
  private:
-  std::vector<std::unique_ptr<FpuBurnWorker<Second>>> workers_;
+  void Join() {
+    for (auto& w : workers_) w->WaitFor();
+  }
+
+  FinishedWorkers finished_;
+  std::vector<std::unique_ptr<FpuBurnWorker<Value, Second>>> workers_;
 };
 
-template <typename Second>
-std::int32_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::uint8_t threads,
-                        const FpuBurnSize& size, Second second) {
+template <typename Value, typename Second>
+std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::uint8_t threads,
+                        const FpuBurnSize& size, Value value, Second second,
+                        const StressSeams& seams, Findings& found) {
   const int workers = std::clamp(static_cast<int>(threads), 1, kMaxWorkers);
   const std::int32_t workload = size.workload == 0 ? kRealWorkload : size.workload;
+  const std::vector<long double> known = KnownAnswers(workload);
+  KeepAlive keep_alive(screen, seams.clock);
   std::int32_t s = 0;
-  std::int32_t errors = 0;
+  std::int64_t errors = 0;
   do {
     screen.SetText(Control::Panel59, "done " + std::to_string(s) + "%");
-    screen.Pump();
-    StepWorkers<Second> step;
-    for (int w = 0; w < workers; ++w) step.Add(workload, second);
-    step.Join();
-    const std::int32_t found = step.Disagreements();
-    if (found > 0) {
-      errors = platform::CheckedAdd(errors, found);
+    keep_alive.Pump();
+    StepWorkers<Value, Second> step;
+    const std::int64_t first_iteration = std::int64_t{s} * workload;
+    for (int w = 0; w < workers; ++w) step.Add(workload, first_iteration, value, second, known);
+    step.Wait(keep_alive, workload >= kLongWorkload);
+    const WorkerFindings met = step.Findings();
+    if (met.count > 0) {
+      found.Add(met.count, met.first);
+      errors = SaturatingAdd(errors, met.count);
       screen.SetText(Control::Label64, std::to_string(errors));
-      screen.Pump();
+      keep_alive.Pump();
     }
     s = platform::CheckedAdd(s, 1);
   } while (s < size.steps && !state.StopFlag);
@@ -144,10 +251,17 @@ long double FpuBurnValue(std::int32_t argument) {
 }
 
 std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
-                         FpuBurnSize size, SecondFpuWork second) {
-  if (second == nullptr)
-    return RunFpuBurn(screen, state, threads, size, [](std::int32_t a) { return FpuBurnValue(a); });
-  return RunFpuBurn(screen, state, threads, size, second);
+                         FpuBurnSize size, SecondFpuWork second, const StressSeams& seams,
+                         Findings* findings) {
+  Findings own;
+  Findings& found = findings != nullptr ? *findings : own;
+  if (seams.fpu_value == nullptr && second == nullptr) {
+    const auto direct = [](std::int32_t a) { return FpuBurnValue(a); };
+    return RunFpuBurn(screen, state, threads, size, direct, direct, seams, found);
+  }
+  const FpuValueFunction value = seams.fpu_value != nullptr ? seams.fpu_value : FpuBurnValue;
+  return RunFpuBurn(screen, state, threads, size, value, second != nullptr ? second : value, seams,
+                    found);
 }
 
 }  // namespace diag

@@ -1,49 +1,103 @@
 #pragma once
 // The diagnostic's stress tests. Each writes its progress into its row's
-// slot, reports errors on the status line Label64 (and the read and burn
-// tests return how many wrong values they found), pumps at fixed points and
-// polls the stop flag at fixed points; once it sees the flag raised it
-// finishes quickly without the rest of its work. Sizes and counts are
+// slot, reports errors on the status line Label64 and every wrong value it
+// meets to the row's findings (the read, check and burn tests also return how
+// many they met), pumps at fixed points and polls the stop flag at fixed
+// points; once it sees the flag raised it finishes quickly without the rest
+// of its work. During long stretches of work between its own pumps a test
+// pumps as well, at least every 50 ms (KeepAlive.h). Sizes and counts are
 // parameters so tests can run the same code small; the defaults are the real
 // ones.
 
 #include <cstdint>
 #include <functional>
 
-#include "CheckedArray.h"
+#include "BlockAccess.h"
+#include "Findings.h"
+#include "KeepAlive.h"
 #include "RunState.h"
 #include "Screen.h"
 
 namespace diag {
 
+// ---- seams -------------------------------------------------------------------------
+// How tests put faults under a test. None of them is set in the program.
+
 // Called between a read test's write and its read-back, so tests can put
 // wrong elements into the block: the cache read tests call it after each
 // step's pump, right before its reads, with the step number (1 .. 100); the
-// RAM read step once after its fill and its pump, with step 0.
-using BlockTamper = std::function<void(int step, platform::CheckedArray<std::int64_t>& block)>;
+// RAM read step once after its fill and its pump, with step 0; the RAM checks
+// after each of their write passes, with the number of the pass (1 ...).
+using BlockTamper = std::function<void(int step, Block& block)>;
+// Where a test's blocks come from: elements zero-filled elements.
+using BlockSource = std::function<Block(std::size_t elements)>;
+// Called right before and right after each phase that writes a whole block
+// (a fill, a repetition of a cache write, a write pass of a check), with the
+// number of the phase among those on that block, 1 for the first.
+using WriteHook = std::function<void(Block& block, std::int64_t phase)>;
+// The power routine of the ALU burn and the value of the FPU burn, as the
+// processor computes them.
+using PowerFunction = std::int64_t (*)(std::int64_t exponent, std::int64_t base);
+using FpuValueFunction = long double (*)(std::int32_t argument);
+
+struct StressSeams {
+  BlockTamper tamper = {};
+  BlockSource allocate = {};  // empty: the heap
+  WriteHook before_write = {};
+  WriteHook after_write = {};
+  MsClock clock = {};                    // paces the keep-alive pumps; empty: TickClock
+  PowerFunction power = nullptr;        // empty: bench::PowerInt64
+  FpuValueFunction fpu_value = nullptr;  // empty: FpuBurnValue
+};
 
 // ---- cache tests -----------------------------------------------------------------
 // Blocks of size / 8 elements walked in groups of 4, downward in a group.
 // An empty block (size 0: the level was not detected) is neither written nor
-// read; the test only shows its 100 progress texts.
+// read; the test only shows its 100 progress texts. A read test first fills
+// its block with the complement of its pattern, walked the same way, so that
+// a write of the pattern that never lands leaves a value that differs.
 void L1WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                 std::int32_t speed);
+                 std::int32_t speed, const StressSeams& seams = {});
 std::int64_t L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                        std::int32_t speed, const BlockTamper& tamper = {});
+                        std::int32_t speed, const StressSeams& seams = {},
+                        Findings* findings = nullptr);
 void L2WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                 std::int32_t speed);
+                 std::int32_t speed, const StressSeams& seams = {});
 std::int64_t L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                        std::int32_t speed, const BlockTamper& tamper = {});
+                        std::int32_t speed, const StressSeams& seams = {},
+                        Findings* findings = nullptr);
 
 // ---- RAM tests ---------------------------------------------------------------------
 struct RamTestSize {
-  std::int32_t elements = 8388608;  // 64 MiB of 64-bit elements, a multiple of 16
+  std::int64_t elements = kRamBlockElements;  // a multiple of 16
   std::int32_t steps = 100;
 };
-void RamWriteTest(platform::Screen& screen, const RunState& state, RamTestSize size = {});
+void RamWriteTest(platform::Screen& screen, const RunState& state, RamTestSize size = {},
+                  const StressSeams& seams = {});
 // Returns the wrong elements of all its steps together.
 std::int64_t RamReadTest(platform::Screen& screen, const RunState& state, RamTestSize size = {},
-                         const BlockTamper& tamper = {});
+                         const StressSeams& seams = {}, Findings* findings = nullptr);
+
+// The checks the RAM rows run after their steps, on one block of elements
+// elements: each write pass stores a value into every element, and the read
+// pass after it finds every element that does not hold its value.
+//  - kAddressesAndRandom (after RamWriteTest): each element holds its own
+//    byte offset, then the offset's complement; then a seeded pseudo-random
+//    series, checked against a second run of the generator, then its
+//    complement. Two addresses that reach one cell show as the later
+//    offset in the earlier place.
+//  - kWalkingBits (after RamReadTest): walking ones, then walking zeros:
+//    64 passes each, in pass k element i holds a one (zero) at bit
+//    (i + k) mod 64 and zeros (ones) elsewhere, so every bit of every element
+//    is set alone and cleared alone once.
+// The slot shows "checking: " and the share of passes done; the status line
+// shows "Errors found: " and the count at the start of each pass once it is
+// above 0. The stop flag is polled before each pass and at each keep-alive
+// pump; a check entered with the flag raised does nothing.
+enum class RamCheck { kAddressesAndRandom, kWalkingBits };
+std::int64_t RamCheckTest(platform::Screen& screen, const RunState& state, platform::Control slot,
+                          RamCheck check, std::int64_t elements = kRamBlockElements,
+                          const StressSeams& seams = {}, Findings* findings = nullptr);
 
 // ---- burn tests --------------------------------------------------------------------
 struct AluBurnSize {
@@ -52,24 +106,31 @@ struct AluBurnSize {
   std::int32_t steps = 100;
 };
 // The second of the two compared computations; tests pass one that differs.
-using SecondPower = std::int64_t (*)(std::int64_t exponent, std::int64_t base);
-// Returns the disagreements found.
+using SecondPower = PowerFunction;
+// Returns the wrong values found: iterations whose two computations differ,
+// and sampled iterations whose first value differs from the known answer
+// (x * x + i with x * x summed from odd numbers once at the start, without a
+// multiplication).
 std::int64_t AluFermaTest(platform::Screen& screen, const RunState& state, AluBurnSize size = {},
-                          SecondPower second = nullptr);
+                          SecondPower second = nullptr, const StressSeams& seams = {},
+                          Findings* findings = nullptr);
 
 struct FpuBurnSize {
   std::int32_t steps = 100;
   std::int32_t workload = 0;  // 0: the real per-step workload; tests pass a small one
 };
 // The second computation of each worker; tests pass one that differs.
-using SecondFpuWork = long double (*)(std::int32_t argument);
+using SecondFpuWork = FpuValueFunction;
 // The value a worker computes for one argument (1 .. workload), in extended
 // precision under the kernel floating-point mode.
 long double FpuBurnValue(std::int32_t argument);
 // min(threads, 4) workers (at least one) per step compute a fixed extended
-// workload twice and compare bit for bit; disagreements add up on the status
-// line; their total is returned.
+// workload twice and compare bit for bit, and compare a sample of the
+// arguments with the known answers the window thread computed at the start;
+// wrong values add up on the status line; their total is returned. While
+// the workers compute, the window thread pumps every 50 ms.
 std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
-                         FpuBurnSize size = {}, SecondFpuWork second = nullptr);
+                         FpuBurnSize size = {}, SecondFpuWork second = nullptr,
+                         const StressSeams& seams = {}, Findings* findings = nullptr);
 
 }  // namespace diag

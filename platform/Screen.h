@@ -54,6 +54,10 @@ struct Picture {
   bool operator==(const Picture&) const = default;
 };
 
+// The colour of a control's text: the window's usual one, or red for a
+// result that reports a fault.
+enum class TextColor { kNormal, kRed };
+
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -61,6 +65,9 @@ class Screen {
   virtual void SetText(Control c, std::string text) = 0;
   virtual std::string Text(Control c) const = 0;
   virtual bool IsChecked(Control c) const = 0;
+  // The colour of a label's or panel's text. A screen without colours (the
+  // text report keeps them only for reading back) may ignore it.
+  virtual void SetTextColor(Control, TextColor) {}
   // The hint (tooltip) shown when the pointer rests on a control.
   virtual void SetHint(Control c, std::string text) = 0;
   // The picture of an image control.

@@ -109,6 +109,37 @@ const CLI::Validator kPassCount(
 
 }  // namespace
 
+std::optional<std::int64_t> ParseSize(std::string_view text) {
+  std::int64_t number = 0;
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    if (__builtin_mul_overflow(number, 10, &number) ||
+        __builtin_add_overflow(number, text[digits] - '0', &number))
+      return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  std::string_view unit = text.substr(digits);
+  if (unit.size() == 3 && unit.substr(1) == "iB") unit = unit.substr(0, 1);
+  if (unit.size() != 1) return std::nullopt;
+  int shift = 0;
+  switch (unit[0]) {
+    case 'K': shift = 10; break;
+    case 'M': shift = 20; break;
+    case 'G': shift = 30; break;
+    case 'T': shift = 40; break;
+    default: return std::nullopt;
+  }
+  if (number > (std::numeric_limits<std::int64_t>::max() >> shift)) return std::nullopt;
+  return number << shift;
+}
+
+int UsageError(std::ostream& err, const std::string& message) {
+  err << kProgramName << ": " << message << '\n'
+      << "Run '" << kProgramName << " --help' for more information.\n";
+  return kExitUsage;
+}
+
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
                                     std::ostream& out, std::ostream& err) {
   CLI::App app(kDescription, kProgramName);
@@ -135,6 +166,21 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       ->check(kPassCount)
       ->type_name("N")
       ->needs(diag);
+  CLI::Option* ram_size = app.add_option("--ram-size", options.selection.ram_bytes,
+                 "The block of the RAM rows (default 64M): a whole number with the unit K, M, G "
+                 "or T, up to the memory available")
+      ->transform(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const std::optional<std::int64_t> bytes = ParseSize(text);
+            if (!bytes || *bytes == 0)
+              return "Malformed size " + text +
+                     ": give a whole number with the unit K, M, G or T, e.g. 64M or 1G";
+            text = std::to_string(*bytes);
+            return "";
+          },
+          "SIZE"))
+      ->type_name("SIZE")
+      ->needs(diag);
   app.add_flag("--json", options.json,
                "Print one JSON document of everything that was run instead of text lines");
 
@@ -147,10 +193,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     out << app.help();
     return kExitOk;
   } catch (const CLI::ParseError& e) {
-    err << kProgramName << ": " << OneLine(e.what()) << '\n'
-        << "Run '" << kProgramName << " --help' for more information.\n";
-    return kExitUsage;
+    return UsageError(err, OneLine(e.what()));
   }
+  options.ram_size_given = ram_size->count() > 0;
   if (!row_lists.empty()) {
     options.selection.rows.fill(false);
     for (const std::string& list : row_lists)

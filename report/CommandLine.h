@@ -1,9 +1,11 @@
 #pragma once
 // The command line of velistra-report.
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "Parts.h"
 
@@ -25,7 +27,17 @@ struct Options {
   bool diag = false;
   bool json = false;
   DiagnosticSelection selection;
+  bool ram_size_given = false;  // --ram-size was on the command line
 };
+
+// A size with a unit, as --ram-size takes it: a whole number followed by K,
+// M, G or T (optionally KiB, MiB, GiB, TiB), powers of 1024; the bytes, or
+// nothing when the text is not such a size or the bytes do not fit 63 bits.
+std::optional<std::int64_t> ParseSize(std::string_view text);
+
+// Writes a usage error to `err` as the command line reports it: what is
+// wrong, then where to read more. Returns kExitUsage.
+int UsageError(std::ostream& err, const std::string& message);
 
 // Fills `options`, or answers for the whole program: --help and --version
 // write their text to `out` and give kExitOk; a usage error writes one line

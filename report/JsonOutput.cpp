@@ -38,11 +38,20 @@ Json BenchmarkJson(const Benchmark& b) {
 
 Json DiagnosticJson(const Diagnostic& d) {
   Json rows = Json::array();
-  for (const DiagnosticRow& row : d.rows)
-    rows.push_back({{"row", row.row},
-                    {"caption", row.caption},
-                    {"text", row.text},
-                    {"errors_found", row.errors_found}});
+  for (const DiagnosticRow& row : d.rows) {
+    Json entry = {{"row", row.row},
+                  {"caption", row.caption},
+                  {"text", row.text},
+                  {"errors_found", row.errors_found}};
+    if (const auto& w = row.first_wrong_value)
+      entry["first_wrong_value"] = {{"pass", w->pass},
+                                    {"check", w->check},
+                                    {w->iteration ? "iteration" : "byte_offset", w->where},
+                                    {"expected", w->expected},
+                                    {"found", w->found},
+                                    {"text", w->text}};
+    rows.push_back(std::move(entry));
+  }
   return {{"rows", std::move(rows)},
           {"passes", d.passes},
           {"stopped", d.stopped},

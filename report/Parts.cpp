@@ -72,7 +72,8 @@ void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
                    const std::function<bool()>& interrupt_requested) {
   const DiagnosticScreen answers(session, selection, interrupt_requested);
   const diag::CacheParameters caches{session.probe.L1CacheSize, session.probe.L1CacheSpeed,
-                                     session.probe.L2CacheSize, session.probe.L2CacheSpeed};
+                                     session.probe.L2CacheSize, session.probe.L2CacheSpeed,
+                                     selection.ram_bytes / 8};
   diag::Button3Click(session.screen, session.diag_state, caches, env);
 }
 
@@ -135,14 +136,30 @@ Benchmark CollectBenchmark(const TextScreen& screen, const bench::Results& resul
   return b;
 }
 
+namespace {
+
+std::optional<FirstWrongValue> FirstWrongValueOf(const std::optional<diag::WrongValue>& wrong) {
+  if (!wrong) return std::nullopt;
+  return FirstWrongValue{wrong->pass,
+                         wrong->check,
+                         wrong->place == diag::Place::kIteration,
+                         wrong->where,
+                         diag::HexText(wrong->expected),
+                         diag::HexText(wrong->found),
+                         diag::WrongValueText(*wrong)};
+}
+
+}  // namespace
+
 Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& state,
                              const DiagnosticSelection& selection) {
   Diagnostic d;
   for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i) {
     if (!selection.rows[i]) continue;
     d.rows.push_back({static_cast<int>(i) + 1, std::string(kDiagnosticRows[i].caption),
-                      screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i]});
-    d.errors_found = platform::CheckedAdd(d.errors_found, state.ErrorsFound[i]);
+                      screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
+                      FirstWrongValueOf(state.FirstWrongValue[i])});
+    d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
   d.passes = state.PassCount;
   d.stopped = state.StopFlag;

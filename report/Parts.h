@@ -36,6 +36,8 @@ struct Session {
 struct DiagnosticSelection {
   std::array<bool, diag::kRowCount> rows{true, true, true, true, true, true, true, true};
   std::int32_t passes = 1;
+  // The RAM rows' block.
+  std::int64_t ram_bytes = diag::kRamBlockElements * 8;
 };
 
 // Each throws what the engine throws; what was written stays on the screen.

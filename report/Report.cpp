@@ -113,6 +113,17 @@ std::string ReportText(const Options& options, const ReportData& data) {
   return text.str();
 }
 
+// The RAM rows hold one block at a time, so a block the user chose must fit
+// the memory available now; nothing runs when it does not.
+std::optional<std::string> RefusedRamSize(const Options& options, const ReportEnvironment& env) {
+  if (!options.ram_size_given) return std::nullopt;
+  const std::uint64_t available = env.memory_status().avail_phys;
+  const auto bytes = static_cast<std::uint64_t>(options.selection.ram_bytes);
+  if (bytes <= available) return std::nullopt;
+  return "--ram-size: " + std::to_string(bytes >> 20) + " MiB is more than the " +
+         std::to_string(available >> 20) + " MiB of memory available";
+}
+
 }  // namespace
 
 std::string UtcTimeText(std::chrono::system_clock::time_point t) {
@@ -128,6 +139,8 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
               std::ostream& err) {
   Options options;
   if (const std::optional<int> done = ParseCommandLine(argc, argv, options, out, err)) return *done;
+  if (const std::optional<std::string> refused = RefusedRamSize(options, env))
+    return UsageError(err, *refused);
 
   ReportData data;
   data.version = kProgramVersion;

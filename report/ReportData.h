@@ -57,11 +57,23 @@ struct Benchmark {
   std::vector<std::string> disturbed;
 };
 
+// The first wrong value a diagnostic row met.
+struct FirstWrongValue {
+  std::int32_t pass{};  // 1 for the run's first pass
+  std::string check;    // the check that met it
+  bool iteration{};     // where is an iteration of a compute test, not a byte offset
+  std::int64_t where{};
+  std::string expected;  // hexadecimal, "0x..."
+  std::string found;
+  std::string text;  // as the slot's hint gives it
+};
+
 struct DiagnosticRow {
   int row{};  // 1 .. 8, top to bottom
   std::string caption;
   std::string text;  // the slot's text
   std::int64_t errors_found{};
+  std::optional<FirstWrongValue> first_wrong_value;
 };
 
 struct Diagnostic {

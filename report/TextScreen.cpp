@@ -19,6 +19,10 @@ bool TextScreen::IsChecked(platform::Control c) const {
   return checked_ && checked_(c);
 }
 
+void TextScreen::SetTextColor(platform::Control c, platform::TextColor color) {
+  colors_[c] = color;
+}
+
 void TextScreen::SetHint(platform::Control c, std::string text) {
   hints_[c] = std::move(text);
 }
@@ -42,6 +46,11 @@ void TextScreen::Post(std::function<void()> request) {
 std::string TextScreen::Hint(platform::Control c) const {
   const auto it = hints_.find(c);
   return it != hints_.end() ? it->second : std::string();
+}
+
+platform::TextColor TextScreen::Color(platform::Control c) const {
+  const auto it = colors_.find(c);
+  return it != colors_.end() ? it->second : platform::TextColor::kNormal;
 }
 
 void TextScreen::SetCheckedAnswer(std::function<bool(platform::Control)> answer) {

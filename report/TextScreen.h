@@ -19,6 +19,7 @@ class TextScreen final : public platform::Screen {
   void SetText(platform::Control c, std::string text) override;
   std::string Text(platform::Control c) const override;
   bool IsChecked(platform::Control c) const override;
+  void SetTextColor(platform::Control c, platform::TextColor color) override;
   void SetHint(platform::Control c, std::string text) override;
   void SetPicture(platform::Control, const platform::Picture&) override {}
   // The splash shows nothing but its dots, which arrive as texts.
@@ -28,6 +29,8 @@ class TextScreen final : public platform::Screen {
 
   // The hint of a control, "" when none was set.
   std::string Hint(platform::Control c) const;
+  // The colour of a control's text, kNormal when none was set.
+  platform::TextColor Color(platform::Control c) const;
 
   // Answers IsChecked; unset, no box is checked.
   void SetCheckedAnswer(std::function<bool(platform::Control)> answer);
@@ -40,6 +43,7 @@ class TextScreen final : public platform::Screen {
  private:
   std::map<platform::Control, std::string> texts_;
   std::map<platform::Control, std::string> hints_;
+  std::map<platform::Control, platform::TextColor> colors_;
   std::function<bool(platform::Control)> checked_;
   std::function<void(platform::Control, const std::string&)> observer_;
   std::function<void()> pump_hook_;

@@ -28,6 +28,11 @@ class RecordingScreen : public platform::Screen {
     const auto it = checked.find(c);
     return it != checked.end() && it->second;
   }
+  void SetTextColor(platform::Control c, platform::TextColor color) override { colors[c] = color; }
+  platform::TextColor Color(platform::Control c) const {
+    const auto it = colors.find(c);
+    return it == colors.end() ? platform::TextColor::kNormal : it->second;
+  }
   void SetHint(platform::Control c, std::string text) override { hints[c] = std::move(text); }
   void SetPicture(platform::Control c, const platform::Picture& picture) override {
     log.push_back(std::string(platform::ControlName(c)) + " picture");
@@ -61,6 +66,7 @@ class RecordingScreen : public platform::Screen {
   std::map<platform::Control, std::string> texts;
   std::map<platform::Control, bool> checked;
   std::map<platform::Control, std::string> hints;
+  std::map<platform::Control, platform::TextColor> colors;
   std::map<platform::Control, platform::Picture> pictures;
 
   // The log without the posted updates: what the window thread itself did.

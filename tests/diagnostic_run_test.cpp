@@ -224,14 +224,19 @@ TEST(DiagnosticRunTest, WrongValuesAddUpPerRowOverThePassesOfOneRun) {
   EXPECT_EQ(state.PassCount, 2);
   EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{2, 4, 6, 8, 10, 0, 14, 16}));
 
-  // The sums are checked like every count of the run: the second pass's
-  // addition would overflow.
+  // The sums saturate instead of ending the run: the second pass's addition
+  // would overflow, and the count stays at its maximum.
   run.env.l1_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
-    return std::numeric_limits<std::int64_t>::max();
+    return std::numeric_limits<std::int64_t>::max() - 1;
   };
   screen.checked[Control::CheckBox5] = true;
-  EXPECT_THROW(Button3Click(screen, state, {}, run.env), platform::AppError);
+  screen.pumps = 0;
+  screen.at_pump[2] = [&] { screen.checked[Control::CheckBox5] = false; };
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(state.PassCount, 2);
   EXPECT_EQ(state.ErrorsFound[1], std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(screen.Text(Control::Panel55),
+            "done: " + std::to_string(std::numeric_limits<std::int64_t>::max()) + " errors");
 }
 
 TEST(DiagnosticRunTest, AnErrorEndsTheRunAndTheElapsedCount) {

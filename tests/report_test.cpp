@@ -392,10 +392,11 @@ TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
 // of its elements have the wrong value.
 report::ReportEnvironment WithWrongValuesInRow2(report::ReportEnvironment env) {
   env.diagnostic.l1_read = [](platform::Screen& s, const diag::RunState& r,
-                              const diag::CacheParameters&) {
-    return diag::L1ReadTest(s, r, 64, 1, [](int step, platform::CheckedArray<std::int64_t>& b) {
-      if (step == 50) b[1] = b[6] = 0;
-    });
+                              const diag::CacheParameters&, diag::Findings& f) {
+    diag::L1ReadTest(s, r, 64, 1, {.tamper = [](int step, diag::Block& b) {
+                       if (step == 50) b[1] = b[6] = 0;
+                     }},
+                     &f);
   };
   return env;
 }
@@ -407,7 +408,8 @@ TEST(DiagnosticReportTest, WrongValuesExitOneAndShowPerRow) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find(R"(
 Stability diagnostic
-  Cache L1 Data read: done: Ok (errors found: 408)
+  Cache L1 Data read: done: 408 errors (errors found: 408)
+    first wrong value: row 2, pass 1, reading: byte offset 0x8, expected 0x0000000000000001, found 0x0000000000000000
   [ALU] Ferma formula: done: Ok (errors found: 0)
   Passes: 2
   Stopped by user: no

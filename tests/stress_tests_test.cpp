@@ -15,7 +15,6 @@
 #include "Stress.h"
 
 using namespace diag;
-using platform::CheckedArray;
 using testing_support::RecordingScreen;
 
 namespace {
@@ -94,11 +93,11 @@ const CacheCase kWriteTests[] = {
 const CacheCase kReadTests[] = {
     {"L1ReadTest",
      [](platform::Screen& s, const RunState& st, std::int32_t size, std::int32_t speed,
-        const BlockTamper& t) { return L1ReadTest(s, st, size, speed, t); },
+        const BlockTamper& t) { return L1ReadTest(s, st, size, speed, {.tamper = t}); },
      "Panel55", "reading: ", false, 2, 1},
     {"L2ReadTest",
      [](platform::Screen& s, const RunState& st, std::int32_t size, std::int32_t speed,
-        const BlockTamper& t) { return L2ReadTest(s, st, size, speed, t); },
+        const BlockTamper& t) { return L2ReadTest(s, st, size, speed, {.tamper = t}); },
      "Panel56", "reading: ", false, 1, 0},
 };
 
@@ -140,7 +139,7 @@ TEST(CacheTests, ReadTestsCountWrongElementsFromTheStepTheyAppearIn) {
     const int repetitions = 2 * c.repetitions_per_speed;  // speed 2
     RecordingScreen screen;
     const std::int64_t found =
-        c.run(screen, Running(), 64, 2, [](int step, CheckedArray<std::int64_t>& block) {
+        c.run(screen, Running(), 64, 2, [](int step, Block& block) {
           if (step != 5) return;
           block[0] ^= std::int64_t{1};
           block[5] ^= std::int64_t{1} << 32;
@@ -164,7 +163,7 @@ TEST(CacheTests, StopDuringReadTestLeavesOneGroupPerRepetition) {
     RunState state = Running();
     StoppingScreen screen(state, 3);  // the pump of step 3
     const std::int64_t found =
-        c.run(screen, state, 64, 2, [](int, CheckedArray<std::int64_t>& block) {
+        c.run(screen, state, 64, 2, [](int, Block& block) {
           for (std::int64_t j = 0; j < 8; ++j) block[j] = 2;
         });
     EXPECT_EQ(found, 16 * r + 4 * r * 98) << c.name;
@@ -178,9 +177,9 @@ TEST(CacheTests, StopDuringReadTestLeavesOneGroupPerRepetition) {
 TEST(CacheTests, ReadTestEnteredWithFlagRaisedFillsOnlyTheFirstGroup) {
   RecordingScreen screen;
   std::vector<std::int64_t> seen;
-  L1ReadTest(screen, Stopped(), 64, 2, [&](int step, CheckedArray<std::int64_t>& block) {
-    if (step == 1) seen.assign(block.data(), block.data() + block.size());
-  });
+  L1ReadTest(screen, Stopped(), 64, 2, {.tamper = [&](int step, Block& block) {
+                if (step == 1) seen.assign(block.data(), block.data() + block.size());
+              }});
   EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 1, 1, 1, 0, 0, 0, 0}));
   EXPECT_EQ(screen.log, CacheLog(kReadTests[0]));
 }
@@ -223,7 +222,7 @@ TEST(CacheTests, NoRepetitionMeansNoReads) {
   for (const CacheCase& c : kReadTests) {
     for (const std::int32_t speed : {0, -1}) {
       RecordingScreen screen;
-      c.run(screen, Running(), 64, speed, [](int, CheckedArray<std::int64_t>& block) {
+      c.run(screen, Running(), 64, speed, [](int, Block& block) {
         for (std::int64_t j = 0; j < 8; ++j) block[j] = 2;
       });
       EXPECT_EQ(screen.log, CacheLog(c)) << c.name << " speed " << speed;
@@ -267,7 +266,7 @@ TEST(RamTests, ReadStepShowsItsOwnCountOfWrongElements) {
   int call = 0;
   RecordingScreen screen;
   const std::int64_t found =
-      RamReadTest(screen, Running(), kSmallRam, [&](int step, CheckedArray<std::int64_t>& block) {
+      RamReadTest(screen, Running(), kSmallRam, {.tamper = [&](int step, Block& block) {
         EXPECT_EQ(step, 0);
         ++call;
         if (call == 1) {
@@ -277,7 +276,7 @@ TEST(RamTests, ReadStepShowsItsOwnCountOfWrongElements) {
         } else if (call == 2) {
           block[16] = 3;
         }
-      });
+      }});
   Log expected;
   AddRamStep(expected, true, 0);
   expected.insert(expected.end(), {"Label64=1", "Label64=2", "Label64=3"});
@@ -306,7 +305,7 @@ TEST(RamTests, StopTakesEffectAfterTheStepInProgress) {
     StoppingScreen screen(state, k.stop_at_pump);
     if (k.read)
       RamReadTest(screen, state, kSmallRam,
-                  [](int, CheckedArray<std::int64_t>& block) { block[3] = 0; });
+                  {.tamper = [](int, Block& block) { block[3] = 0; }});
     else
       RamWriteTest(screen, state, kSmallRam);
     Log expected;

@@ -1,0 +1,82 @@
+#include "Findings.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace diag {
+
+Bits Bits32(std::int32_t value) {
+  return {static_cast<std::uint32_t>(value), 0, 32};
+}
+
+Bits Bits64(std::int64_t value) {
+  return {static_cast<std::uint64_t>(value), 0, 64};
+}
+
+Bits Bits80(long double value) {
+  // The 80-bit format: the 64-bit significand, then sign and exponent; the
+  // bytes after the tenth are padding.
+  static_assert(std::numeric_limits<long double>::digits == 64);
+  Bits bits{0, 0, 80};
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  std::memcpy(&bits.low, bytes, 8);
+  std::memcpy(&bits.high, bytes + 8, 2);
+  return bits;
+}
+
+std::string HexText(const Bits& bits) {
+  char text[32];
+  if (bits.width == 80)
+    std::snprintf(text, sizeof text, "0x%04X%016llX", unsigned{bits.high},
+                  static_cast<unsigned long long>(bits.low));
+  else if (bits.width == 32)
+    std::snprintf(text, sizeof text, "0x%08llX",
+                  static_cast<unsigned long long>(bits.low & 0xFFFFFFFFu));
+  else
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(bits.low));
+  return text;
+}
+
+std::string WrongValueText(const WrongValue& wrong) {
+  std::string where;
+  if (wrong.place == Place::kByteOffset) {
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "byte offset 0x%llX",
+                  static_cast<unsigned long long>(wrong.where));
+    where = offset;
+  } else {
+    where = "iteration " + std::to_string(wrong.where);
+  }
+  return "row " + std::to_string(wrong.row) + ", pass " + std::to_string(wrong.pass) + ", " +
+         wrong.check + ": " + where + ", expected " + HexText(wrong.expected) + ", found " +
+         HexText(wrong.found);
+}
+
+std::string RowResultText(std::int64_t count) {
+  return count == 0 ? "done: Ok" : "done: " + std::to_string(count) + " errors";
+}
+
+std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first) {
+  if (count == 0) return "";
+  std::string hint = std::to_string(count) + " errors found.";
+  if (first) hint += " First wrong value: " + WrongValueText(*first) + ".";
+  return hint;
+}
+
+void Findings::Wrong(const char* check, Place place, std::int64_t where, Bits expected,
+                     Bits found) {
+  *count_ = SaturatingAdd(*count_, 1);
+  if (!first_->has_value()) *first_ = WrongValue{row_, pass_, check, place, where, expected, found};
+}
+
+void Findings::Add(std::int64_t count, const std::optional<WrongValue>& first) {
+  *count_ = SaturatingAdd(*count_, count);
+  if (!first_->has_value() && first) {
+    *first_ = *first;
+    (*first_)->row = row_;
+    (*first_)->pass = pass_;
+  }
+}
+
+}  // namespace diag

@@ -1,0 +1,97 @@
+#pragma once
+// What the diagnostic's tests find. Per row the run keeps the count of wrong
+// values (64-bit and saturating: a count that cannot go higher stays at its
+// maximum instead of ending the run) and the first wrong value met: where it
+// was, what was expected and what was found. A test adds to them while it
+// runs, so an error that ends a test loses nothing it found before.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace diag {
+
+inline constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
+
+// count + more for two counts (never negative), held at kMaxCount.
+constexpr std::int64_t SaturatingAdd(std::int64_t count, std::int64_t more) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(count, more, &sum)) return kMaxCount;
+  return sum;
+}
+
+// A value as a test wrote or computed it: a 32- or 64-bit integer, or the
+// ten bytes of an extended float (sign and exponent in `high`).
+struct Bits {
+  std::uint64_t low = 0;
+  std::uint16_t high = 0;
+  int width = 64;  // 32, 64 or 80
+  bool operator==(const Bits&) const = default;
+};
+Bits Bits32(std::int32_t value);
+Bits Bits64(std::int64_t value);
+Bits Bits80(long double value);
+
+// "0x" and width / 4 upper-case hexadecimal digits.
+std::string HexText(const Bits& bits);
+
+// Where a wrong value was met: a byte offset in a memory test's block, or
+// the iteration of a compute test (counted from 1 over the test's call).
+enum class Place { kByteOffset, kIteration };
+
+struct WrongValue {
+  int row = 0;            // 1 .. 8, the page's rows top to bottom
+  std::int32_t pass = 0;  // 1 for the run's first pass
+  std::string check;      // the check that met it ("reading", "walking ones", ...)
+  Place place = Place::kByteOffset;
+  std::int64_t where = 0;
+  Bits expected;
+  Bits found;
+  bool operator==(const WrongValue&) const = default;
+};
+
+// "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001,
+// found 0x0000040000000001".
+std::string WrongValueText(const WrongValue& wrong);
+
+// A row's result as its slot shows it: "done: Ok", or "done: " with the
+// count and " errors".
+std::string RowResultText(std::int64_t count);
+
+// The hint of a row's slot: empty for a row without wrong values, else the
+// count and the first wrong value.
+std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first);
+
+// Where one call of a test puts what it finds. Bound to a row of the run
+// state, it adds to that row's count and keeps its first wrong value; made
+// without one, it keeps them itself (tests that call a test directly).
+class Findings {
+ public:
+  Findings() : count_(&own_count_), first_(&own_first_) {}
+  Findings(int row, std::int32_t pass, std::int64_t& count, std::optional<WrongValue>& first)
+      : row_(row), pass_(pass), count_(&count), first_(&first) {}
+  Findings(const Findings&) = delete;
+  Findings& operator=(const Findings&) = delete;
+
+  // One wrong value: counted, and kept when it is the first.
+  void Wrong(const char* check, Place place, std::int64_t where, Bits expected, Bits found);
+  // Wrong values counted elsewhere (a worker thread): their number, and the
+  // first of them when it is known.
+  void Add(std::int64_t count, const std::optional<WrongValue>& first = std::nullopt);
+
+  std::int64_t count() const { return *count_; }
+  const std::optional<WrongValue>& first() const { return *first_; }
+  int row() const { return row_; }
+  std::int32_t pass() const { return pass_; }
+
+ private:
+  int row_ = 0;
+  std::int32_t pass_ = 0;
+  std::int64_t own_count_ = 0;
+  std::optional<WrongValue> own_first_;
+  std::int64_t* count_;
+  std::optional<WrongValue>* first_;
+};
+
+}  // namespace diag
