@@ -8,6 +8,7 @@
 // size, (99 + 40000)^2 + 40000 = 1607969801, fits 32 bits, so the checked
 // arithmetic never fires there.
 
+#include <algorithm>
 #include <string>
 
 #include "AluKernels.h"
@@ -60,11 +61,21 @@ std::int64_t RunAluFerma(platform::Screen& screen, const RunState& state, const 
   std::int32_t s = 0;
   std::int64_t errors = 0;
   std::int64_t iteration = 0;
-  const auto wrong = [&](const char* check, std::int32_t expected, std::int32_t found) {
+  // A disagreement is shown and pumped at once; a wrong known answer, which
+  // on a faulty unit comes every few iterations, is shown after the round
+  // and reaches the window with the next pump.
+  bool count_unshown = false;
+  const auto disagreement = [&](std::int32_t first, std::int32_t again) {
     errors = SaturatingAdd(errors, 1);
-    findings.Wrong(check, Place::kIteration, iteration, Bits32(expected), Bits32(found));
+    findings.Wrong("computed twice", Place::kIteration, iteration, Bits32(first), Bits32(again));
     screen.SetText(Control::Label64, std::to_string(errors));
+    count_unshown = false;
     keep_alive.Pump();
+  };
+  const auto wrong_answer = [&](std::int32_t known, std::int32_t first) {
+    errors = SaturatingAdd(errors, 1);
+    findings.Wrong("known answers", Place::kIteration, iteration, Bits32(known), Bits32(first));
+    count_unshown = true;
   };
   do {
     keep_alive.Pump();
@@ -85,13 +96,17 @@ std::int64_t RunAluFerma(platform::Screen& screen, const RunState& state, const 
         const auto again = platform::CheckedNarrow<std::int32_t>(
             platform::CheckedAdd(OpaquePower(second, 2, x), std::int64_t{i}));
         if (first != again) [[unlikely]]
-          wrong("computed twice", first, again);
+          disagreement(first, again);
         if (k % kSampleEvery == 1) {
           const auto known =
               platform::CheckedNarrow<std::int32_t>(platform::CheckedAdd(squares[x], std::int64_t{i}));
           if (first != known) [[unlikely]]
-            wrong("known answers", known, first);
+            wrong_answer(known, first);
         }
+      }
+      if (count_unshown) [[unlikely]] {
+        screen.SetText(Control::Label64, std::to_string(errors));
+        count_unshown = false;
       }
       keep_alive.Work(size.iterations);
     }

@@ -15,21 +15,33 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "AppError.h"
+#include "CommittedMemory.h"
 
 namespace diag {
 
 class Block {
  public:
   Block() = default;
-  // elements zero-filled elements from the heap.
-  explicit Block(std::size_t elements)
-      : data_(new std::int64_t[elements](), [](std::int64_t* p) { delete[] p; }),
-        size_(elements) {}
+  // elements zero-filled elements of fresh pages, which the first write
+  // brings in: no page is touched before the test writes it, so a large
+  // block costs nothing until the test's own loops, which keep the window
+  // answering. std::bad_alloc when the system cannot give that much.
+  explicit Block(std::size_t elements) : size_(elements) {
+    if (elements == 0) return;
+    if (elements > SIZE_MAX / sizeof(std::int64_t)) throw std::bad_alloc();
+    auto memory = std::make_shared<platform::CommittedBlock>(elements * sizeof(std::int64_t));
+    if (!memory->Valid()) throw std::bad_alloc();
+    data_ = Storage(static_cast<std::int64_t*>(memory->data()),
+                    [memory](std::int64_t*) mutable { memory.reset(); });
+  }
   // Memory someone else allocated and zero-filled; release gives it back.
   Block(std::int64_t* data, std::size_t elements, std::function<void(std::int64_t*)> release)
       : data_(data, std::move(release)), size_(elements) {}
+  Block(Block&&) noexcept = default;
+  Block& operator=(Block&&) noexcept = default;
 
   // Signed indices, as the tests count: a negative one fails the same check.
   [[gnu::always_inline]] std::int64_t& operator[](std::int64_t i) {
@@ -48,7 +60,8 @@ class Block {
   const std::int64_t* data() const { return data_.get(); }
 
  private:
-  std::unique_ptr<std::int64_t, std::function<void(std::int64_t*)>> data_;
+  using Storage = std::unique_ptr<std::int64_t, std::function<void(std::int64_t*)>>;
+  Storage data_;
   std::size_t size_ = 0;
 };
 

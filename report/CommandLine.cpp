@@ -110,12 +110,13 @@ const CLI::Validator kPassCount(
 }  // namespace
 
 std::optional<std::int64_t> ParseSize(std::string_view text) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
   std::int64_t number = 0;
   std::size_t digits = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
     if (__builtin_mul_overflow(number, 10, &number) ||
         __builtin_add_overflow(number, text[digits] - '0', &number))
-      return std::nullopt;
+      number = kLargest;
     ++digits;
   }
   if (digits == 0) return std::nullopt;
@@ -130,7 +131,7 @@ std::optional<std::int64_t> ParseSize(std::string_view text) {
     case 'T': shift = 40; break;
     default: return std::nullopt;
   }
-  if (number > (std::numeric_limits<std::int64_t>::max() >> shift)) return std::nullopt;
+  if (number > (kLargest >> shift)) return kLargest;
   return number << shift;
 }
 
@@ -172,13 +173,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       ->transform(CLI::Validator(
           [](std::string& text) -> std::string {
             const std::optional<std::int64_t> bytes = ParseSize(text);
-            if (!bytes || *bytes == 0)
+            if (!bytes)
               return "Malformed size " + text +
                      ": give a whole number with the unit K, M, G or T, e.g. 64M or 1G";
+            if (*bytes == 0) return "A block of " + text + " holds nothing: give at least 1K";
             text = std::to_string(*bytes);
             return "";
           },
-          "SIZE"))
+          ""))
       ->type_name("SIZE")
       ->needs(diag);
   app.add_flag("--json", options.json,

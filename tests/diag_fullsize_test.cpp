@@ -1,9 +1,13 @@
-// The burn tests and the RAM read test at their real sizes, two steps each:
-// no errors on a sound machine, and the time a step takes. Slow: runs under
-// its own label.
+// The burn tests, the RAM read test and the RAM checks at their real sizes,
+// two steps (or one call) each: no errors on a sound machine, the texts in
+// the document's order with keep-alive pumps between them, and the time a
+// step takes and the longest stretch without a pump, printed. And a real
+// count of more than 2^32 wrong values, shown exactly. Slow: runs under its
+// own label.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -18,6 +22,7 @@ using testing_support::RecordingScreen;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr int kSteps = 2;
 
 RunState Running() {
@@ -26,23 +31,55 @@ RunState Running() {
   return state;
 }
 
-// Runs the test on the screen and prints its milliseconds per step.
-void TimeSteps(const char* name, RecordingScreen& screen,
-               const std::function<void(RecordingScreen&)>& run) {
-  const auto start = std::chrono::steady_clock::now();
+// Logs like the recording screen and measures the longest time between two
+// pumps.
+class GapScreen : public RecordingScreen {
+ public:
+  void Pump() override {
+    const auto now = Clock::now();
+    longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+    RecordingScreen::Pump();
+  }
+  Clock::time_point last = Clock::now();
+  double longest_ms = 0;
+};
+
+// Runs the test on the screen and prints its milliseconds per step and the
+// longest stretch without a pump.
+void TimeSteps(const char* name, GapScreen& screen, int steps,
+               const std::function<void(GapScreen&)>& run) {
+  const auto start = Clock::now();
+  screen.last = start;
   run(screen);
-  const auto ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%-12s %8.1f ms per step\n", name, ms / kSteps);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::printf("%-12s %8.1f ms per step, longest without a pump %6.1f ms\n", name, ms / steps,
+              screen.longest_ms);
+}
+
+std::vector<std::string> Texts(const std::vector<std::string>& log) {
+  std::vector<std::string> texts;
+  for (const auto& e : log)
+    if (e != "Pump") texts.push_back(e);
+  return texts;
+}
+
+// Each text comes right after a pump of its own, in the document's order;
+// keep-alive pumps may stand between.
+void ExpectTextsAfterPumps(const std::vector<std::string>& log,
+                           const std::vector<std::string>& texts) {
+  EXPECT_EQ(Texts(log), texts);
+  EXPECT_GT(std::count(log.begin(), log.end(), "Pump"), static_cast<long>(texts.size()));
 }
 
 TEST(DiagFullSize, AluFermaTestStepsWithoutErrors) {
   AluBurnSize size;
   size.steps = kSteps;
-  RecordingScreen screen;
-  TimeSteps("AluFerma", screen, [&](RecordingScreen& s) { AluFermaTest(s, Running(), size); });
-  EXPECT_EQ(screen.log,
-            (std::vector<std::string>{"Pump", "Panel58=done 0%", "Pump", "Panel58=done 1%"}));
+  GapScreen screen;
+  TimeSteps("AluFerma", screen, kSteps,
+            [&](GapScreen& s) { EXPECT_EQ(AluFermaTest(s, Running(), size), 0); });
+  EXPECT_EQ(screen.log.front(), "Pump");
+  ExpectTextsAfterPumps(screen.log, {"Panel58=done 0%", "Panel58=done 1%"});
 }
 
 TEST(DiagFullSize, FpuBurnTestStepsWithoutErrors) {
@@ -50,20 +87,50 @@ TEST(DiagFullSize, FpuBurnTestStepsWithoutErrors) {
   size.steps = kSteps;
   const std::uint8_t threads = platform::ProcessorCount();
   std::printf("FpuBurn with %d threads\n", int{threads});
-  RecordingScreen screen;
-  TimeSteps("FpuBurn", screen,
-            [&](RecordingScreen& s) { FpuBurnTest(s, Running(), threads, size); });
-  EXPECT_EQ(screen.log,
-            (std::vector<std::string>{"Panel59=done 0%", "Pump", "Panel59=done 1%", "Pump"}));
+  GapScreen screen;
+  TimeSteps("FpuBurn", screen, kSteps,
+            [&](GapScreen& s) { EXPECT_EQ(FpuBurnTest(s, Running(), threads, size), 0); });
+  EXPECT_EQ(screen.log[1], "Pump");
+  ExpectTextsAfterPumps(screen.log, {"Panel59=done 0%", "Panel59=done 1%"});
 }
 
 TEST(DiagFullSize, RamReadTestStepsWithoutErrors) {
   RamTestSize size;
   size.steps = kSteps;
-  RecordingScreen screen;
-  TimeSteps("RamRead", screen, [&](RecordingScreen& s) { RamReadTest(s, Running(), size); });
-  EXPECT_EQ(screen.log, (std::vector<std::string>{"Panel57=done 0%", "Pump", "Pump",
-                                                  "Panel57=done 1%", "Pump", "Pump"}));
+  GapScreen screen;
+  TimeSteps("RamRead", screen, kSteps,
+            [&](GapScreen& s) { EXPECT_EQ(RamReadTest(s, Running(), size), 0); });
+  EXPECT_EQ(screen.log[1], "Pump");
+  ExpectTextsAfterPumps(screen.log, {"Panel57=done 0%", "Panel57=done 1%"});
+}
+
+TEST(DiagFullSize, RamChecksWithoutErrors) {
+  for (const RamCheck check : {RamCheck::kAddressesAndRandom, RamCheck::kWalkingBits}) {
+    const bool addresses = check == RamCheck::kAddressesAndRandom;
+    GapScreen screen;
+    TimeSteps(addresses ? "RamAddresses" : "RamWalking", screen, 1, [&](GapScreen& s) {
+      EXPECT_EQ(RamCheckTest(s, Running(), platform::Control::Panel57, check), 0);
+    });
+    EXPECT_EQ(Texts(screen.log).size(), addresses ? 4u : 128u);
+  }
+}
+
+TEST(DiagFullSize, ACountAbove32BitsIsShownExactly) {
+  // Every element of a 32 KB block is wrong from step 1 on: 100 steps of
+  // 10486 repetitions over 4096 elements meet 4295065600 wrong values, more
+  // than 2^32, with the status line showing each step's count before it.
+  GapScreen screen;
+  Findings findings;
+  const std::int64_t found = L1ReadTest(screen, Running(), 32768, 5243,
+                                        {.tamper = [](int step, Block& block) {
+                                          if (step != 1) return;
+                                          for (std::size_t i = 0; i < block.size(); ++i)
+                                            block[static_cast<std::int64_t>(i)] = 2;
+                                        }},
+                                        &findings);
+  EXPECT_EQ(found, 4295065600);
+  EXPECT_EQ(findings.count(), 4295065600);
+  EXPECT_EQ(screen.Text(platform::Control::Label64), "Errors found: 4252114944");  // 99 steps
 }
 
 }  // namespace

@@ -254,4 +254,113 @@ TEST(DiagnosticRunTest, AnErrorEndsTheRunAndTheElapsedCount) {
   EXPECT_EQ(state.PassCount, 0);
 }
 
+TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHint) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  screen.checked[Control::CheckBox5] = true;
+  RunState state;
+  FakeRun run(screen);
+  // Row 2 meets two wrong values in pass 1 and one in pass 2; row 7 one in
+  // pass 2 only; the others none.
+  run.env.l1_read = [](platform::Screen&, const RunState& r, const CacheParameters&,
+                       Findings& found) {
+    if (r.PassCount == 0) {
+      found.Wrong("reading", Place::kByteOffset, 0x28, Bits64(1), Bits64(0x0000040000000001));
+      found.Wrong("reading", Place::kByteOffset, 0x30, Bits64(1), Bits64(0));
+    } else {
+      found.Wrong("reading", Place::kByteOffset, 0x8, Bits64(1), Bits64(3));
+    }
+  };
+  run.env.alu_burn = [](platform::Screen&, const RunState& r, const CacheParameters&,
+                        Findings& found) {
+    if (r.PassCount == 1) found.Wrong("known answers", Place::kIteration, 17, Bits32(2), Bits32(10));
+  };
+  // Unchecked in pass 2 (a pass pumps once, and once in each of the six
+  // fakes that still pump).
+  screen.at_pump[8] = [&] { screen.checked[Control::CheckBox5] = false; };
+  // A colour and a hint left from an earlier run on a row that will be clean.
+  screen.colors[Control::Panel52] = platform::TextColor::kRed;
+  screen.hints[Control::Panel52] = "from before";
+  Button3Click(screen, state, {}, run.env);
+
+  EXPECT_EQ(state.PassCount, 2);
+  EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{0, 3, 0, 0, 0, 0, 1, 0}));
+  const std::string first_in_row_2 =
+      "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001, found "
+      "0x0000040000000001";
+  ASSERT_TRUE(state.FirstWrongValue[1].has_value());
+  EXPECT_EQ(WrongValueText(*state.FirstWrongValue[1]), first_in_row_2);
+  for (std::size_t i = 0; i < 8; ++i) {
+    const Control slot = kRowControls[i].slot;
+    if (i == 1) {
+      EXPECT_EQ(screen.Text(slot), "done: 3 errors");
+      EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
+      EXPECT_EQ(screen.hints[slot], "3 errors found. First wrong value: " + first_in_row_2 + ".");
+    } else if (i == 6) {
+      EXPECT_EQ(screen.Text(slot), "done: 1 errors");
+      EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
+      EXPECT_EQ(screen.hints[slot],
+                "1 errors found. First wrong value: row 7, pass 2, known answers: iteration 17, "
+                "expected 0x00000002, found 0x0000000A.");
+    } else {
+      EXPECT_EQ(screen.Text(slot), "done: Ok") << i;
+      EXPECT_EQ(screen.Color(slot), platform::TextColor::kNormal) << i;
+      EXPECT_EQ(screen.hints[slot], "") << i;
+    }
+  }
+  // The document's texts stay: the status line still shows the pass count.
+  EXPECT_EQ(screen.Text(Control::Label64), "1 times test passed");
+
+  // A new run starts from nothing: row 2 is clean now and says so.
+  run.env.l1_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
+    return std::int64_t{0};
+  };
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{}));
+  EXPECT_FALSE(state.FirstWrongValue[1].has_value());
+  EXPECT_EQ(screen.Text(Control::Panel55), "done: Ok");
+  EXPECT_EQ(screen.Color(Control::Panel55), platform::TextColor::kNormal);
+  EXPECT_EQ(screen.hints[Control::Panel55], "");
+}
+
+TEST(DiagnosticRunTest, CountsAbove32BitsAreShownExactly) {
+  UserScreen screen;
+  CheckAll(screen, false);
+  screen.checked[Control::CheckBox7] = true;
+  RunState state;
+  FakeRun run(screen);
+  constexpr std::int64_t kCount = (std::int64_t{1} << 32) + 7;
+  run.env.ram_read = [](platform::Screen&, const RunState&, const CacheParameters&,
+                        Findings& found) {
+    found.Wrong("walking ones", Place::kByteOffset, 0x1000, Bits64(1), Bits64(0));
+    found.Add(kCount - 1);
+  };
+  Button3Click(screen, state, {}, run.env);
+  EXPECT_EQ(state.ErrorsFound[5], kCount);
+  EXPECT_EQ(screen.Text(Control::Panel57), "done: 4294967303 errors");
+  EXPECT_EQ(screen.hints[Control::Panel57].substr(0, 30), "4294967303 errors found. First");
+}
+
+TEST(DiagnosticRunTest, AnErrorKeepsWhatTheRowFoundBeforeIt) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  RunState state;
+  FakeRun run(screen);
+  run.env.l2_read = [](platform::Screen&, const RunState&, const CacheParameters&,
+                       Findings& found) {
+    found.Wrong("reading", Place::kByteOffset, 0x10, Bits64(0), Bits64(4));
+    found.Wrong("reading", Place::kByteOffset, 0x18, Bits64(0), Bits64(4));
+    throw platform::AppError("Range check error");
+  };
+  EXPECT_THROW(Button3Click(screen, state, {}, run.env), platform::AppError);
+  EXPECT_EQ(state.ErrorsFound[3], 2);
+  ASSERT_TRUE(state.FirstWrongValue[3].has_value());
+  EXPECT_EQ(state.FirstWrongValue[3]->where, 0x10);
+  // The row's slot keeps its last text; its hint says what it had found.
+  EXPECT_EQ(screen.texts.count(Control::Panel56), 0u);
+  EXPECT_EQ(screen.hints[Control::Panel56],
+            "2 errors found. First wrong value: row 4, pass 1, reading: byte offset 0x10, expected "
+            "0x0000000000000000, found 0x0000000000000004.");
+}
+
 }  // namespace

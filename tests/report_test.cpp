@@ -373,10 +373,13 @@ TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
   // the same options.
   std::ifstream page(VELISTRA_REPORT_MAN_PAGE);
   const std::string man{std::istreambuf_iterator<char>(page), {}};
-  for (const char* option :
-       {"memory", "bench", "diag", "rows", "passes", "json", "help", "version"}) {
-    EXPECT_NE(help.out.find(std::string("--") + option), std::string::npos) << option;
-    EXPECT_NE(man.find(std::string("\\-\\-") + option), std::string::npos) << option;
+  for (const std::string option :
+       {"memory", "bench", "diag", "rows", "passes", "ram-size", "json", "help", "version"}) {
+    EXPECT_NE(help.out.find("--" + option), std::string::npos) << option;
+    // Every hyphen of an option is escaped in the man page.
+    std::string escaped = "\\-\\-";
+    for (const char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(man.find(escaped), std::string::npos) << option;
   }
   for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  "})
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
@@ -384,6 +387,70 @@ TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
   const Outcome version = Report(FakeMachine(), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "velistra-report 2.0.0\n");
+}
+
+TEST(CommandLineTest, RamSizeTakesASizeWithAUnitUpToTheMemoryAvailable) {
+  // The fake machine has 6 GiB available. Nothing runs after a refusal.
+  struct Refused {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {{"--ram-size", "1G"}, "--ram-size requires --diag"},
+      {{"--diag", "--ram-size", "64"},
+       "--ram-size: Malformed size 64: give a whole number with the unit K, M, G or T, e.g. 64M "
+       "or 1G"},
+      {{"--diag", "--ram-size", "1.5G"},
+       "--ram-size: Malformed size 1.5G: give a whole number with the unit K, M, G or T, e.g. "
+       "64M or 1G"},
+      {{"--diag", "--ram-size", "64MB"},
+       "--ram-size: Malformed size 64MB: give a whole number with the unit K, M, G or T, e.g. "
+       "64M or 1G"},
+      {{"--diag", "--ram-size", "0M"}, "--ram-size: A block of 0M holds nothing: give at least 1K"},
+      {{"--diag", "--ram-size", "7G"},
+       "--ram-size: 7168 MiB is more than the 6144 MiB of memory available"},
+      {{"--diag", "--ram-size", "99999999999999999999T"},
+       "--ram-size: 8796093022207 MiB is more than the 6144 MiB of memory available"},
+  };
+  for (const Refused& r : refused) {
+    report::ReportEnvironment env = FakeMachine();
+    int probes = 0;
+    env.startup.processor_count = [&] {
+      ++probes;
+      return std::uint8_t{2};
+    };
+    const Outcome o = Report(env, r.args);
+    EXPECT_EQ(o.status, 2) << r.message;
+    EXPECT_EQ(o.err, std::string("velistra-report: ") + r.message +
+                         "\nRun 'velistra-report --help' for more information.\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(probes, 0) << r.message;
+  }
+
+  // The RAM rows get the block in 64-bit elements.
+  struct Taken {
+    std::vector<std::string> args;
+    std::int64_t elements;
+  };
+  const Taken taken[] = {
+      {{"--diag"}, 8388608},
+      {{"--diag", "--ram-size", "1G"}, std::int64_t{1} << 27},
+      {{"--diag", "--ram-size", "512K"}, 65536},
+      {{"--diag", "--ram-size", "6GiB"}, std::int64_t{6} << 27},
+  };
+  for (const Taken& t : taken) {
+    report::ReportEnvironment env = FakeMachine();
+    std::vector<std::int64_t> seen;
+    const auto remember = [&seen](platform::Screen&, const diag::RunState&,
+                                  const diag::CacheParameters& c) {
+      seen.push_back(c.RamBlockElements);
+      return std::int64_t{0};
+    };
+    env.diagnostic.ram_write = remember;
+    env.diagnostic.ram_read = remember;
+    EXPECT_EQ(Report(env, t.args).status, 0);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{t.elements, t.elements})) << t.elements;
+  }
 }
 
 // ---- diagnostic --------------------------------------------------------------------

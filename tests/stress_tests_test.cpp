@@ -4,17 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AppError.h"
+#include "FaultModels.h"
+#include "FloatingPoint.h"
 #include "RecordingScreen.h"
 #include "Stress.h"
 
 using namespace diag;
+using platform::Control;
 using testing_support::RecordingScreen;
 
 namespace {
@@ -236,6 +245,89 @@ TEST(CacheTests, DoublingTheL1SpeedIsChecked) {
   EXPECT_EQ(ErrorOf([&] { L1ReadTest(screen, Running(), 64, 1 << 30); }), "Integer overflow");
 }
 
+// The read tests with their seams and findings.
+struct ReadForm {
+  const char* name;
+  std::int64_t (*run)(platform::Screen&, const RunState&, std::int32_t, std::int32_t,
+                      const StressSeams&, Findings*);
+  std::int64_t pattern;
+  int repetitions_per_speed;
+};
+const ReadForm kReadForms[] = {{"L1ReadTest", L1ReadTest, 1, 2}, {"L2ReadTest", L2ReadTest, 0, 1}};
+
+// The distinct values of a block, in order.
+std::string Values(const Block& block) {
+  const std::set<std::int64_t> values(block.data(), block.data() + block.size());
+  std::string text;
+  for (const std::int64_t v : values) text += (text.empty() ? "" : " ") + std::to_string(v);
+  return text;
+}
+
+TEST(CacheTests, ReadTestsWriteThePatternsComplementFirstSoALostWriteShows) {
+  for (const ReadForm& r : kReadForms) {
+    // The block as each write phase finds it and leaves it.
+    std::vector<std::string> phases;
+    StressSeams watch;
+    watch.before_write = [&](Block& b, std::int64_t phase) {
+      phases.push_back("before " + std::to_string(phase) + ": " + Values(b));
+    };
+    watch.after_write = [&](Block& b, std::int64_t phase) {
+      phases.push_back("after " + std::to_string(phase) + ": " + Values(b));
+    };
+    RecordingScreen screen;
+    EXPECT_EQ(r.run(screen, Running(), 64, 1, watch, nullptr), 0) << r.name;
+    const std::string pattern = std::to_string(r.pattern);
+    const std::string complement = std::to_string(~r.pattern);
+    EXPECT_EQ(phases, (std::vector<std::string>{"before 1: 0", "after 1: " + complement,
+                                                "before 2: " + complement, "after 2: " + pattern}))
+        << r.name;
+
+    // The pattern's store into element 6 never lands: every read counts it,
+    // the first one with the complement it found.
+    StressSeams lost;
+    std::int64_t kept = 0;
+    lost.before_write = [&](Block& b, std::int64_t phase) {
+      if (phase == 2) kept = b[6];
+    };
+    lost.after_write = [&](Block& b, std::int64_t phase) {
+      if (phase == 2) b[6] = kept;
+    };
+    std::int64_t count = 0;
+    std::optional<WrongValue> first;
+    Findings findings(4, 3, count, first);
+    RecordingScreen lost_screen;
+    EXPECT_EQ(r.run(lost_screen, Running(), 64, 1, lost, &findings), 100 * r.repetitions_per_speed)
+        << r.name;
+    EXPECT_EQ(count, 100 * r.repetitions_per_speed) << r.name;
+    EXPECT_EQ(first, (WrongValue{4, 3, "reading", Place::kByteOffset, 48, Bits64(r.pattern),
+                                 Bits64(~r.pattern)}))
+        << r.name;
+  }
+}
+
+TEST(CacheTests, FindingsGetEveryWrongElementAndKeepTheFirst) {
+  // Element 2 goes wrong before step 3, element 5 before step 4; the walk
+  // meets element 2 first. The findings add to what the row had before.
+  for (const ReadForm& r : kReadForms) {
+    std::int64_t count = 10;
+    std::optional<WrongValue> first;
+    Findings findings(2, 1, count, first);
+    StressSeams seams;
+    seams.tamper = [&](int step, Block& b) {
+      if (step == 3) b[2] ^= std::int64_t{1} << 42;
+      if (step == 4) b[5] = -1;
+    };
+    RecordingScreen screen;
+    const std::int64_t found = r.run(screen, Running(), 64, 1, seams, &findings);
+    const std::int64_t reps = r.repetitions_per_speed;
+    EXPECT_EQ(found, reps * 98 + reps * 97) << r.name;
+    EXPECT_EQ(count, 10 + found) << r.name;
+    EXPECT_EQ(first, (WrongValue{2, 1, "reading", Place::kByteOffset, 16, Bits64(r.pattern),
+                                 Bits64(r.pattern ^ (std::int64_t{1} << 42))}))
+        << r.name;
+  }
+}
+
 // ---- RAM tests ---------------------------------------------------------------------
 
 constexpr RamTestSize kSmallRam{32, 3};
@@ -315,6 +407,176 @@ TEST(RamTests, StopTakesEffectAfterTheStepInProgress) {
     }
     EXPECT_EQ(screen.log, expected) << (k.read ? "read" : "write") << " at " << k.stop_at_pump;
   }
+}
+
+// ---- RAM checks --------------------------------------------------------------------
+
+// The slot's texts and pumps of the checks: one text and one pump per pass.
+Log CheckLog(const char* slot, int passes) {
+  Log log;
+  for (int p = 0; p < passes; ++p) {
+    log.push_back(std::string(slot) + "=checking: " + std::to_string(p * 100 / passes) + "%");
+    log.push_back("Pump");
+  }
+  return log;
+}
+
+TEST(RamChecks, ProgressTextsAndPumpsOnSoundMemory) {
+  struct Case {
+    RamCheck check;
+    Control slot;
+    int passes;
+  };
+  for (const Case& k : {Case{RamCheck::kAddressesAndRandom, Control::Panel54, 4},
+                        Case{RamCheck::kWalkingBits, Control::Panel57, 128}}) {
+    RecordingScreen screen;
+    EXPECT_EQ(RamCheckTest(screen, Running(), k.slot, k.check, 64), 0);
+    EXPECT_EQ(screen.log, CheckLog(std::string(platform::ControlName(k.slot)).c_str(), k.passes));
+  }
+}
+
+TEST(RamChecks, EachPassWritesValuesThatDifferFromThePassBefore) {
+  // What element i holds after each write pass: its byte offset and the
+  // complement; a seeded series and its complement, the series new in each
+  // pass of the run; a one, then a zero, walking over the 64 bits.
+  struct Seen {
+    std::vector<std::vector<std::int64_t>> blocks;
+  };
+  const auto watch = [](Seen& seen) {
+    StressSeams seams;
+    seams.after_write = [&seen](Block& b, std::int64_t) {
+      seen.blocks.emplace_back(b.data(), b.data() + b.size());
+    };
+    return seams;
+  };
+  Seen addresses, other_pass, walking;
+  RecordingScreen screen;
+  RamCheckTest(screen, Running(), Control::Panel54, RamCheck::kAddressesAndRandom, 64,
+               watch(addresses));
+  RunState second_pass = Running();
+  second_pass.PassCount = 1;
+  RamCheckTest(screen, second_pass, Control::Panel54, RamCheck::kAddressesAndRandom, 64,
+               watch(other_pass));
+  RamCheckTest(screen, Running(), Control::Panel57, RamCheck::kWalkingBits, 64, watch(walking));
+
+  ASSERT_EQ(addresses.blocks.size(), 4u);
+  for (std::int64_t i = 0; i < 64; ++i) {
+    EXPECT_EQ(addresses.blocks[0][i], i * 8);
+    EXPECT_EQ(addresses.blocks[1][i], ~(i * 8));
+    EXPECT_EQ(addresses.blocks[3][i], ~addresses.blocks[2][i]);
+    EXPECT_NE(addresses.blocks[2][i], other_pass.blocks[2][i]) << i;
+  }
+  const std::set<std::int64_t> series(addresses.blocks[2].begin(), addresses.blocks[2].end());
+  EXPECT_EQ(series.size(), 64u);
+
+  ASSERT_EQ(walking.blocks.size(), 128u);
+  for (std::uint64_t k = 0; k < 64; ++k) {
+    for (std::int64_t i = 0; i < 64; ++i) {
+      const std::uint64_t one = std::uint64_t{1} << ((static_cast<std::uint64_t>(i) + k) % 64);
+      EXPECT_EQ(static_cast<std::uint64_t>(walking.blocks[k][i]), one);
+      EXPECT_EQ(static_cast<std::uint64_t>(walking.blocks[64 + k][i]), ~one);
+    }
+  }
+}
+
+TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
+  // Each fault against both checks: which finds it, how many wrong values,
+  // and the first. Two aliased pages hold the same walking value (a page is
+  // a multiple of 64 elements), so only the address and random passes see
+  // them.
+  struct Case {
+    const char* name;
+    std::function<StressSeams()> seams;
+    std::size_t elements;
+    RamCheck check;
+    std::int64_t count;
+    std::optional<WrongValue> first;
+  };
+  const auto stuck_at_zero = [] {
+    StressSeams s;
+    s.after_write = [](Block& b, std::int64_t) { b[5] &= ~(std::int64_t{1} << 42); };
+    return s;
+  };
+  const auto aliased = [] {
+    StressSeams s;
+    s.allocate = testing_support::AliasedBlock;
+    return s;
+  };
+  const auto flipped_once = [] {
+    StressSeams s;
+    s.tamper = [](int pass, Block& b) {
+      if (pass == 3) b[9] ^= 1;
+    };
+    return s;
+  };
+  const std::int64_t two_pages = 2 * sysconf(_SC_PAGESIZE) / 8;
+  const Case cases[] = {
+      {"stuck-at-0", stuck_at_zero, 64, RamCheck::kWalkingBits, 64,
+       WrongValue{0, 0, "walking ones", Place::kByteOffset, 40, Bits64(std::int64_t{1} << 42),
+                  Bits64(0)}},
+      // The offset's complement has bit 42 set, and one of the random value
+      // and its complement.
+      {"stuck-at-0", stuck_at_zero, 64, RamCheck::kAddressesAndRandom, 2,
+       WrongValue{0, 0, "address in address", Place::kByteOffset, 40, Bits64(~std::int64_t{40}),
+                  Bits64(~std::int64_t{40} & ~(std::int64_t{1} << 42))}},
+      // Each pass meets every element of the first page holding the value of
+      // its alias on the last page, written later.
+      {"aliased pages", aliased, static_cast<std::size_t>(two_pages),
+       RamCheck::kAddressesAndRandom, 4 * two_pages / 2,
+       WrongValue{0, 0, "address in address", Place::kByteOffset, 0, Bits64(0),
+                  Bits64(two_pages / 2 * 8)}},
+      {"aliased pages", aliased, static_cast<std::size_t>(two_pages), RamCheck::kWalkingBits, 0,
+       std::nullopt},
+      {"flipped in the random pass", flipped_once, 64, RamCheck::kAddressesAndRandom, 1,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::int64_t count = 0;
+    std::optional<WrongValue> first;
+    Findings findings(0, 0, count, first);
+    RecordingScreen screen;
+    const std::int64_t found =
+        RamCheckTest(screen, Running(), Control::Panel54, c.check,
+                     static_cast<std::int64_t>(c.elements), c.seams(), &findings);
+    EXPECT_EQ(found, count) << c.name;
+    EXPECT_EQ(count, c.count) << c.name;
+    if (c.first) {
+      EXPECT_EQ(first, c.first) << c.name;
+    } else if (c.count > 0) {
+      ASSERT_TRUE(first.has_value()) << c.name;
+      EXPECT_EQ(first->check, "random fill");
+      EXPECT_EQ(first->where, 72);
+      EXPECT_EQ(first->found.low, first->expected.low ^ 1);
+    }
+  }
+}
+
+TEST(RamChecks, TheStatusLineShowsTheCountAtEachPassAndAStopEndsTheCheck) {
+  // Element 0 keeps 0 through every write: wrong in passes 2 to 4, counted
+  // on the status line from pass 3. A stop raised at pass 3's pump lets that
+  // pass finish and runs no further one; a check entered stopped does nothing.
+  StressSeams stuck;
+  stuck.after_write = [](Block& b, std::int64_t) { b[0] = 0; };
+  RecordingScreen screen;
+  EXPECT_EQ(RamCheckTest(screen, Running(), Control::Panel54, RamCheck::kAddressesAndRandom, 16,
+                         stuck),
+            3);
+  EXPECT_EQ(screen.log, (Log{"Panel54=checking: 0%", "Pump", "Panel54=checking: 25%", "Pump",
+                             "Panel54=checking: 50%", "Label64=Errors found: 1", "Pump",
+                             "Panel54=checking: 75%", "Label64=Errors found: 2", "Pump"}));
+
+  RunState state = Running();
+  StoppingScreen stopping(state, 3);
+  EXPECT_EQ(RamCheckTest(stopping, state, Control::Panel54, RamCheck::kAddressesAndRandom, 16,
+                         stuck),
+            2);
+  EXPECT_EQ(stopping.log, (Log{"Panel54=checking: 0%", "Pump", "Panel54=checking: 25%", "Pump",
+                               "Panel54=checking: 50%", "Label64=Errors found: 1", "Pump"}));
+
+  RecordingScreen entered_stopped;
+  EXPECT_EQ(RamCheckTest(entered_stopped, Stopped(), Control::Panel57, RamCheck::kWalkingBits, 16),
+            0);
+  EXPECT_TRUE(entered_stopped.log.empty());
 }
 
 // ---- burn tests --------------------------------------------------------------------
@@ -448,6 +710,157 @@ TEST(BurnTests, StopTakesEffectAfterTheStepInProgress) {
     k.run(screen, state);
     EXPECT_EQ(screen.log, k.expected) << k.name;
   }
+}
+
+TEST(AluFermaTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
+  // PowerInt64 always 8 too high: both computations agree, the sampled
+  // iterations i = 1 and 9 of each round do not. Their count is shown after
+  // the round and reaches the window with the next pump.
+  StressSeams seams;
+  seams.power = testing_support::PowerEightTooHigh;
+  std::int64_t count = 0;
+  std::optional<WrongValue> first;
+  Findings findings(7, 2, count, first);
+  RecordingScreen screen;
+  EXPECT_EQ(AluFermaTest(screen, Running(), {2, 10, 2}, nullptr, seams, &findings), 8);
+  EXPECT_EQ(screen.log, (Log{"Pump", "Panel58=done 0%", "Label64=2", "Label64=4", "Pump",
+                             "Panel58=done 1%", "Label64=6", "Label64=8"}));
+  EXPECT_EQ(count, 8);
+  // Iteration 1: x = 1, known 1 + 1, found 9 + 1.
+  EXPECT_EQ(first, (WrongValue{7, 2, "known answers", Place::kIteration, 1, Bits32(2), Bits32(10)}));
+
+  // A disagreement is a finding too: the first at iteration 4 (x = 4).
+  std::int64_t disagreements = 0;
+  std::optional<WrongValue> first_disagreement;
+  Findings twice(7, 1, disagreements, first_disagreement);
+  RecordingScreen twice_screen;
+  EXPECT_EQ(AluFermaTest(twice_screen, Running(), {2, 6, 2}, WrongForFour, {}, &twice), 4);
+  EXPECT_EQ(first_disagreement, (WrongValue{7, 1, "computed twice", Place::kIteration, 4,
+                                            Bits32(20), Bits32(21)}));
+}
+
+TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
+  // Every value one unit in the last place too high: arguments 1, 65 and 129
+  // have known answers, in each worker and step.
+  StressSeams seams;
+  seams.fpu_value = testing_support::FpuOneUlpHigh;
+  std::int64_t count = 0;
+  std::optional<WrongValue> first;
+  Findings findings(8, 1, count, first);
+  RecordingScreen screen;
+  EXPECT_EQ(FpuBurnTest(screen, Running(), 2, {2, 130}, nullptr, seams, &findings), 12);
+  EXPECT_EQ(screen.log, (Log{"Panel59=done 0%", "Pump", "Label64=6", "Pump", "Panel59=done 1%",
+                             "Pump", "Label64=12", "Pump"}));
+  EXPECT_EQ(count, 12);
+  EXPECT_EQ(first, (WrongValue{8, 1, "known answers", Place::kIteration, 1,
+                               Bits80(FpuBurnValue(1)), Bits80(testing_support::FpuOneUlpHigh(1))}));
+
+  // A disagreement is a finding too: the first at argument 3 of step 1,
+  // iteration 10 + 3 of the call.
+  std::int64_t disagreements = 0;
+  std::optional<WrongValue> first_disagreement;
+  Findings twice(8, 1, disagreements, first_disagreement);
+  RecordingScreen twice_screen;
+  FpuBurnTest(twice_screen, Running(), 1, {2, 10}, WrongInPlaces, {}, &twice);
+  EXPECT_EQ(disagreements, 2 * kWrongPerWorker);
+  EXPECT_EQ(first_disagreement,
+            (WrongValue{8, 1, "computed twice", Place::kIteration, 3, Bits80(FpuBurnValue(3)),
+                        Bits80(WrongInPlaces(3))}));
+}
+
+TEST(FpuBurnTest, KnownAnswersDoNotDependOnTheCallersFloatingPointMode) {
+  // The window thread computes the known answers: with its x87 unit set to
+  // a 53-bit significand they would differ from the workers' in the last
+  // bits, unless it computes them in the kernels' mode. Its own mode stays.
+  const unsigned short saved = platform::X87ControlWord();
+  const unsigned short double_precision = static_cast<unsigned short>((saved & ~0x0300) | 0x0200);
+  asm volatile("fldcw %0" : : "m"(double_precision));
+  RecordingScreen screen;
+  const std::int64_t found = FpuBurnTest(screen, Running(), 2, {1, 200});
+  const unsigned short after = platform::X87ControlWord();
+  asm volatile("fldcw %0" : : "m"(saved));
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(after, double_precision);
+}
+
+// ---- keep-alive pumps --------------------------------------------------------------
+
+// A clock that moves on 60 ms at every reading, so every check finds a pump
+// due; and one that stands still.
+MsClock Hurrying() {
+  auto now = std::make_shared<std::uint32_t>(0);
+  return [now] { return *now += 60; };
+}
+MsClock Frozen() {
+  return [] { return std::uint32_t{0}; };
+}
+
+Log WithoutPumps(const Log& log) {
+  Log texts;
+  for (const auto& entry : log)
+    if (entry != "Pump") texts.push_back(entry);
+  return texts;
+}
+
+long Pumps(const Log& log) {
+  return std::count(log.begin(), log.end(), "Pump");
+}
+
+TEST(KeepAliveTest, LongStretchesOfWorkPumpWhenDueAndOnlyAddPumps) {
+  // Each test at a size whose work between its own pumps is a few times
+  // 65536 elements or iterations, the clock consulted after each 65536: the
+  // extra pumps are the checks that found one due, and nothing else changes.
+  struct Case {
+    const char* name;
+    std::function<void(platform::Screen&, const StressSeams&)> run;
+    long extra_pumps;
+  };
+  const Case cases[] = {
+      // 24 repetitions of 8192 elements per step: 3 checks per step.
+      {"L1WriteTest", [](platform::Screen& s, const StressSeams& k) {
+         L1WriteTest(s, Running(), 65536, 12, k);
+       }, 300},
+      {"L1ReadTest", [](platform::Screen& s, const StressSeams& k) {
+         L1ReadTest(s, Running(), 65536, 12, k);
+       }, 300},
+      {"L2WriteTest", [](platform::Screen& s, const StressSeams& k) {
+         L2WriteTest(s, Running(), 65536, 24, k);
+       }, 300},
+      {"L2ReadTest", [](platform::Screen& s, const StressSeams& k) {
+         L2ReadTest(s, Running(), 65536, 24, k);
+       }, 300},
+      // 131072 elements: 2 checks per fill and per read-back.
+      {"RamWriteTest", [](platform::Screen& s, const StressSeams& k) {
+         RamWriteTest(s, Running(), {131072, 3}, k);
+       }, 6},
+      {"RamReadTest", [](platform::Screen& s, const StressSeams& k) {
+         RamReadTest(s, Running(), {131072, 3}, k);
+       }, 12},
+      // 65536 elements: one check per write pass and per read pass.
+      {"RamCheckTest", [](platform::Screen& s, const StressSeams& k) {
+         RamCheckTest(s, Running(), Control::Panel54, RamCheck::kAddressesAndRandom, 65536, k);
+       }, 8},
+      // 4 rounds of 32768 iterations per step: 2 checks per step.
+      {"AluFermaTest", [](platform::Screen& s, const StressSeams& k) {
+         AluFermaTest(s, Running(), {4, 32768, 2}, nullptr, k);
+       }, 4},
+  };
+  for (const Case& c : cases) {
+    RecordingScreen frozen, hurried;
+    c.run(frozen, {.clock = Frozen()});
+    c.run(hurried, {.clock = Hurrying()});
+    EXPECT_EQ(WithoutPumps(hurried.log), WithoutPumps(frozen.log)) << c.name;
+    EXPECT_EQ(Pumps(hurried.log), Pumps(frozen.log) + c.extra_pumps) << c.name;
+  }
+
+  // "Stop it" seen at the first keep-alive pump of step 1: every later walk
+  // stops after its first group and never again reaches a check.
+  RunState state = Running();
+  StoppingScreen stopping(state, 2);
+  L2ReadTest(stopping, state, 65536, 24, {.clock = Hurrying()});
+  EXPECT_EQ(Pumps(stopping.log), 101);
+  EXPECT_EQ(stopping.log.back(), "Pump");
+  EXPECT_EQ(stopping.log[stopping.log.size() - 2], "Panel56=reading: 100%");
 }
 
 }  // namespace

@@ -1,63 +1,97 @@
-// Runs one diagnostic pass with every row, as "Test it" does, without the
-// window, and prints how long each row took, the peak memory, and how soon
-// each kind of test returns once the stop flag is raised in its middle.
-// Usage: diagnostic_pass  (uses the cache sizes the start-up probing finds)
+// Measures the diagnostic without the window, on the real tests:
+//  --pass    one pass with every row, as "Test it" runs it: each row's time,
+//            the longest stretch without a pump in each row, the peak memory;
+//  --stop    each row alone, stopped after --stop-after ms as "Stop it"
+//            would (inside a pump): how long the row takes to return;
+//  --faults  each fault of the fault table under each row alone, at the real
+//            block sizes (cache speeds 100 and --fault-steps RAM, ALU and FPU
+//            steps, so that it ends in minutes): which rows catch it, and the
+//            slot's text, colour and hint.
+// The cache sizes are the start-up probing's unless --l1 / --l2 say
+// otherwise (the speeds then are those the probing measured on blocks of
+// those sizes, unless --l1-speed / --l2-speed say); the RAM block is 64M
+// unless --ram-size says.
+// Usage: diagnostic_pass [--pass] [--stop] [--faults] [--l1 32K] [--l2 512K]
+//          [--l1-speed N] [--l2-speed N] [--ram-size 64M] [--stop-after MS]
+//          [--fault-steps N]
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
 #include "DiagnosticRun.h"
+#include "FaultModels.h"
 #include "FloatingPoint.h"
-#include "MemorySpeed.h"
+#include "ProbeResults.h"
 #include "Processors.h"
 #include "Startup.h"
-#include "Stress.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::Control;
 
-double Since(Clock::time_point t) {
+double MsSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// Remembers texts and calls an action at a chosen pump.
+const char* const kRowNames[] = {"L1 write", "L1 read",  "L2 write", "L2 read",
+                                 "RAM write", "RAM read", "ALU burn", "FPU burn"};
+
+// Checks the rows it is told to, remembers texts, hints and colours, and
+// times the pumps: the longest gap between two pumps of the current row,
+// and the moment a stop was raised.
 class TimingScreen : public platform::Screen {
  public:
-  void SetText(platform::Control c, std::string text) override {
-    if (text == "done: Ok")
-      std::printf("  %-8s done after %8.0f ms\n", std::string(platform::ControlName(c)).c_str(),
-                  Since(row_start));
-    if (text == "done: Ok") row_start = Clock::now();
-    texts[c] = std::move(text);
-  }
-  std::string Text(platform::Control c) const override {
+  void SetText(Control c, std::string text) override { texts[c] = std::move(text); }
+  std::string Text(Control c) const override {
     const auto it = texts.find(c);
     return it == texts.end() ? std::string() : it->second;
   }
-  bool IsChecked(platform::Control c) const override { return c != platform::Control::CheckBox5; }
-  void SetHint(platform::Control, std::string) override {}
-  void SetPicture(platform::Control, const platform::Picture&) override {}
-  void SetVisible(platform::Control, bool) override {}
+  bool IsChecked(Control c) const override {
+    for (std::size_t i = 0; i < diag::kRowCount; ++i)
+      if (diag::kRowControls[i].check_box == c) return rows[i];
+    return false;  // "Repeat checked"
+  }
+  void SetTextColor(Control c, platform::TextColor color) override { colors[c] = color; }
+  void SetHint(Control c, std::string text) override { hints[c] = std::move(text); }
+  void SetPicture(Control, const platform::Picture&) override {}
+  void SetVisible(Control, bool) override {}
   void Pump() override {
+    const auto now = Clock::now();
+    longest_gap = std::max(longest_gap, std::chrono::duration<double, std::milli>(now - last_pump).count());
+    last_pump = now;
     ++pumps;
-    if (pumps == stop_at_pump && state != nullptr) {
+    if (state != nullptr && !state->StopFlag && stop_after_ms >= 0 &&
+        MsSince(row_start) >= stop_after_ms) {
       state->StopFlag = true;
-      stopped = Clock::now();
+      stopped = now;
+      stop_raised = true;
     }
   }
   void Post(std::function<void()>) override {}
 
-  std::map<platform::Control, std::string> texts;
-  Clock::time_point row_start = Clock::now();
-  int pumps = 0;
-  int stop_at_pump = -1;
+  void StartRow() {
+    row_start = last_pump = Clock::now();
+    longest_gap = 0;
+    pumps = 0;
+  }
+
+  std::array<bool, diag::kRowCount> rows{};
+  std::map<Control, std::string> texts, hints;
+  std::map<Control, platform::TextColor> colors;
+  Clock::time_point row_start = Clock::now(), last_pump = Clock::now(), stopped;
+  double longest_gap = 0;
+  long pumps = 0;
   diag::RunState* state = nullptr;
-  Clock::time_point stopped;
+  double stop_after_ms = -1;
+  bool stop_raised = false;
 };
 
 long PeakRssKb() {
@@ -66,53 +100,170 @@ long PeakRssKb() {
   return usage.ru_maxrss;
 }
 
+// The time of one row run alone through "Test it"'s frame, the longest gap
+// between pumps and the screen afterwards.
+struct RowRun {
+  double ms;
+  double longest_gap_ms;
+  long pumps;
+  double stop_latency_ms = -1;
+};
+
+RowRun RunRow(std::size_t row, TimingScreen& screen, diag::RunState& state,
+              const diag::CacheParameters& caches, const diag::DiagnosticEnvironment& env) {
+  screen.rows = {};
+  screen.rows[row] = true;
+  screen.state = &state;
+  screen.stop_raised = false;
+  const auto start = Clock::now();
+  screen.StartRow();
+  diag::Button3Click(screen, state, caches, env);
+  RowRun run{MsSince(start), screen.longest_gap, screen.pumps};
+  // The gap from the last pump to the end of the row counts too.
+  run.longest_gap_ms = std::max(run.longest_gap_ms, MsSince(screen.last_pump));
+  if (screen.stop_raised) run.stop_latency_ms = MsSince(screen.stopped);
+  return run;
+}
+
+std::int64_t ParseBytes(const char* text) {
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  const int shift = *end == 'K' ? 10 : *end == 'M' ? 20 : *end == 'G' ? 30 : 0;
+  return static_cast<std::int64_t>(n) << shift;
+}
+
+// The probing's speed on a block of bytes bytes (a power of two from 2 KB).
+std::int32_t SweepSpeed(const sysinfo::ProbeResults& probe, std::int64_t bytes) {
+  for (int k = 0; k < sysinfo::kSweepSteps; ++k)
+    if (sysinfo::BlockBytes(k) == bytes) return probe.BlockReadSpeeds[static_cast<std::size_t>(k)];
+  std::fprintf(stderr, "no block of %lld bytes in the sweep\n", static_cast<long long>(bytes));
+  std::exit(2);
+}
+
+class QuietScreen : public TimingScreen {
+ public:
+  void Pump() override {}
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  bool pass = false, stop = false, faults = false;
+  std::int64_t l1 = 0, l2 = 0, l1_speed = 0, l2_speed = 0, ram = diag::kRamBlockElements * 8;
+  double stop_after = 1500;
+  int fault_steps = 2;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto next = [&] {
+      if (i + 1 >= argc) std::exit(2);
+      return argv[++i];
+    };
+    if (a == "--pass") pass = true;
+    else if (a == "--stop") stop = true;
+    else if (a == "--faults") faults = true;
+    else if (a == "--l1") l1 = ParseBytes(next());
+    else if (a == "--l2") l2 = ParseBytes(next());
+    else if (a == "--l1-speed") l1_speed = std::atoll(next());
+    else if (a == "--l2-speed") l2_speed = std::atoll(next());
+    else if (a == "--ram-size") ram = ParseBytes(next());
+    else if (a == "--stop-after") stop_after = std::atof(next());
+    else if (a == "--fault-steps") fault_steps = std::atoi(next());
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (!pass && !stop && !faults) pass = true;
+
   platform::SetKernelFpuMode();
-  // The cache parameters as start-up finds them.
-  TimingScreen probe_screen;
+  // The cache parameters as start-up finds them, sizes as asked.
+  QuietScreen probe_screen;
   sysinfo::ProbeResults probe;
-  sysinfo::StartupEnvironment env;
-  env.feature_probe = [](platform::Screen&) {};
-  sysinfo::FormShow(probe_screen, probe, env);
-  const diag::CacheParameters caches{probe.L1CacheSize, probe.L1CacheSpeed, probe.L2CacheSize,
-                                     probe.L2CacheSpeed};
-  std::printf("L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s\n", caches.L1CacheSize,
-              caches.L1CacheSpeed, caches.L2CacheSize, caches.L2CacheSpeed);
+  sysinfo::StartupEnvironment startup;
+  startup.feature_probe = [](platform::Screen&) {};
+  sysinfo::FormShow(probe_screen, probe, startup);
+  std::printf("start-up found L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s\n",
+              probe.L1CacheSize, probe.L1CacheSpeed, probe.L2CacheSize, probe.L2CacheSpeed);
+  diag::CacheParameters caches{probe.L1CacheSize, probe.L1CacheSpeed, probe.L2CacheSize,
+                               probe.L2CacheSpeed, ram / 8};
+  if (l1 != 0) {
+    caches.L1CacheSize = static_cast<std::int32_t>(l1);
+    caches.L1CacheSpeed = SweepSpeed(probe, l1);
+  }
+  if (l2 != 0) {
+    caches.L2CacheSize = static_cast<std::int32_t>(l2);
+    caches.L2CacheSpeed = SweepSpeed(probe, l2);
+  }
+  if (l1_speed != 0) caches.L1CacheSpeed = static_cast<std::int32_t>(l1_speed);
+  if (l2_speed != 0) caches.L2CacheSpeed = static_cast<std::int32_t>(l2_speed);
+  std::printf("measuring with L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s, RAM block %lld MiB, "
+              "%d processors\n",
+              caches.L1CacheSize, caches.L1CacheSpeed, caches.L2CacheSize, caches.L2CacheSpeed,
+              static_cast<long long>(ram >> 20), int{platform::ProcessorCount()});
+  std::fflush(stdout);
 
-  std::printf("one pass, every row:\n");
-  const long rss_before = PeakRssKb();
-  TimingScreen screen;
-  diag::RunState state;
-  const auto start = Clock::now();
-  screen.row_start = start;
-  diag::Button3Click(screen, state, caches, diag::DiagnosticEnvironment{});
-  std::printf("  whole pass %.1f s; peak memory %ld KiB (before the pass %ld KiB)\n",
-              Since(start) / 1000, PeakRssKb(), rss_before);
+  if (pass) {
+    std::printf("\none pass, every row (each row through \"Test it\"):\n");
+    const long rss_before = PeakRssKb();
+    const diag::DiagnosticEnvironment env;
+    double total = 0;
+    for (std::size_t row = 0; row < diag::kRowCount; ++row) {
+      TimingScreen screen;
+      diag::RunState state;
+      const RowRun run = RunRow(row, screen, state, caches, env);
+      total += run.ms;
+      std::printf("  %-9s %9.0f ms, %7ld pumps, longest without a pump %6.1f ms, %s\n",
+                  kRowNames[row], run.ms, run.pumps, run.longest_gap_ms,
+                  screen.Text(diag::kRowControls[row].slot).c_str());
+      std::fflush(stdout);
+    }
+    std::printf("  whole pass %.1f s; peak memory %ld KiB (before the pass %ld KiB)\n",
+                total / 1000, PeakRssKb(), rss_before);
+  }
 
-  std::printf("stop raised at the 50th pump of a test, time until it returns:\n");
-  using Test = std::function<void(platform::Screen&, const diag::RunState&)>;
-  const std::pair<const char*, Test> kinds[] = {
-      {"L1 read", [&](platform::Screen& s, const diag::RunState& r) {
-         diag::L1ReadTest(s, r, caches.L1CacheSize, caches.L1CacheSpeed);
-       }},
-      {"L2 write", [&](platform::Screen& s, const diag::RunState& r) {
-         diag::L2WriteTest(s, r, caches.L2CacheSize, caches.L2CacheSpeed);
-       }},
-      {"RAM read", [](platform::Screen& s, const diag::RunState& r) { diag::RamReadTest(s, r); }},
-      {"ALU burn", [](platform::Screen& s, const diag::RunState& r) { diag::AluFermaTest(s, r); }},
-      {"FPU burn", [](platform::Screen& s, const diag::RunState& r) {
-         diag::FpuBurnTest(s, r, platform::ProcessorCount());
-       }},
-  };
-  for (const auto& [name, test] : kinds) {
-    TimingScreen s;
-    diag::RunState r;
-    r.StopFlag = false;
-    s.state = &r;
-    s.stop_at_pump = 50;
-    test(s, r);
-    std::printf("  %-9s %6.0f ms\n", name, Since(s.stopped));
+  if (stop) {
+    std::printf("\neach row alone, \"Stop it\" at the first pump %.0f ms into the row:\n",
+                stop_after);
+    const diag::DiagnosticEnvironment env;
+    for (std::size_t row = 0; row < diag::kRowCount; ++row) {
+      TimingScreen screen;
+      screen.stop_after_ms = stop_after;
+      diag::RunState state;
+      const RowRun run = RunRow(row, screen, state, caches, env);
+      if (run.stop_latency_ms < 0)
+        std::printf("  %-9s ended after %.0f ms, before the stop\n", kRowNames[row], run.ms);
+      else
+        std::printf("  %-9s returned %7.1f ms after the stop (row ran %.0f ms)\n", kRowNames[row],
+                    run.stop_latency_ms, run.ms);
+      std::fflush(stdout);
+    }
+  }
+
+  if (faults) {
+    diag::DiagnosticSizes sizes;
+    sizes.caches = caches;
+    sizes.caches->L1CacheSpeed = 100;
+    sizes.caches->L2CacheSpeed = 100;
+    sizes.ram_steps = fault_steps;
+    sizes.alu.steps = fault_steps;
+    sizes.fpu.steps = fault_steps;
+    std::printf("\nfaults, each under each row alone (cache speeds 100, %d RAM/ALU/FPU steps):\n",
+                fault_steps);
+    for (const testing_support::Fault& fault : testing_support::FaultTable()) {
+      std::printf("  %s:\n", fault.name);
+      for (std::size_t row = 0; row < diag::kRowCount; ++row) {
+        const diag::DiagnosticEnvironment env(sizes, fault.seams());
+        TimingScreen screen;
+        diag::RunState state;
+        const RowRun run = RunRow(row, screen, state, caches, env);
+        const Control slot = diag::kRowControls[row].slot;
+        if (state.ErrorsFound[row] == 0) continue;
+        std::printf("    %-9s caught it (%.0f ms): \"%s\"%s; hint \"%s\"\n", kRowNames[row], run.ms,
+                    screen.Text(slot).c_str(),
+                    screen.colors[slot] == platform::TextColor::kRed ? " in red" : "",
+                    screen.hints[slot].c_str());
+        std::fflush(stdout);
+      }
+    }
   }
 }

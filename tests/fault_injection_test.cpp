@@ -1,0 +1,242 @@
+// Faulty machines under the real diagnostic, at small sizes: each fault of
+// the fault table put under each row through the test seams. Every fault is
+// caught by the rows that can see it, which show "done: N errors" in red
+// with the first wrong value on their hint; velistra-report prints the same
+// and exits with status 1. A sound machine gets "done: Ok" in all eight rows
+// and status 0.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DiagnosticRun.h"
+#include "FaultModels.h"
+#include "RecordingScreen.h"
+#include "Report.h"
+
+using platform::Control;
+using Json = nlohmann::json;
+using testing_support::Fault;
+
+namespace {
+
+// The RAM rows' block: 16 pages, so that two of them can alias.
+constexpr std::int64_t kRamElements = 8192;
+
+diag::DiagnosticSizes SmallSizes() {
+  diag::DiagnosticSizes sizes;
+  // Two pages for L1, four for L2, one repetition per step.
+  sizes.caches = diag::CacheParameters{8192, 1, 16384, 1};
+  sizes.ram_steps = 2;
+  sizes.alu = {1, 10, 2};
+  sizes.fpu = {2, 70};
+  return sizes;
+}
+
+constexpr diag::DiagnosticEnvironment::Test diag::DiagnosticEnvironment::*kRows[] = {
+    &diag::DiagnosticEnvironment::l1_write,  &diag::DiagnosticEnvironment::l1_read,
+    &diag::DiagnosticEnvironment::l2_write,  &diag::DiagnosticEnvironment::l2_read,
+    &diag::DiagnosticEnvironment::ram_write, &diag::DiagnosticEnvironment::ram_read,
+    &diag::DiagnosticEnvironment::alu_burn,  &diag::DiagnosticEnvironment::fpu_burn,
+};
+
+// The real rows at small sizes, each with fresh seams of the fault: a
+// fault that happens once happens once in each row.
+diag::DiagnosticEnvironment FaultyMachine(const Fault* fault) {
+  diag::DiagnosticEnvironment env;
+  for (const auto row : kRows) {
+    const diag::DiagnosticEnvironment fresh(SmallSizes(), fault ? fault->seams() : diag::StressSeams{},
+                                            [] { return std::uint8_t{2}; });
+    env.*row = fresh.*row;
+  }
+  return env;
+}
+
+// A start-up that measures nothing real, for velistra-report.
+report::ReportEnvironment QuickReport(const Fault* fault) {
+  report::ReportEnvironment env;
+  sysinfo::StartupEnvironment& s = env.startup;
+  s.time_block = [](std::size_t, std::int32_t) { return std::optional<std::int32_t>(100); };
+  s.write_speed = [] { return std::optional<std::int32_t>(5000); };
+  s.processor_count = [] { return std::uint8_t{2}; };
+  s.feature_probe = [](platform::Screen&) {};
+  s.cache_description = [] { return sysinfo::CacheDescription{}; };
+  s.measure_clock = [](std::string& text) { text = "1000.000"; };
+  s.processor_key = [] { return std::optional<platform::ProcessorKey>(); };
+  env.memory_status = [] {
+    platform::MemoryStatus m;
+    m.avail_phys = 1ull << 30;
+    return m;
+  };
+  env.diagnostic = FaultyMachine(fault);
+  return env;
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+Outcome Report(const report::ReportEnvironment& env, std::vector<std::string> args) {
+  args.insert(args.begin(), "velistra-report");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int status = report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
+  return {status, out.str()};
+}
+
+// What a fault must do: the rows (1 .. 8) that catch it, and the first wrong
+// value one of them shows.
+struct Expected {
+  const char* fault;  // nullptr: a sound machine
+  std::vector<int> rows;
+  int shown_row;
+  std::string first;
+};
+
+std::string FpuFirst() {
+  return "row 8, pass 1, known answers: iteration 1, expected " +
+         diag::HexText(diag::Bits80(diag::FpuBurnValue(1))) + ", found " +
+         diag::HexText(diag::Bits80(testing_support::FpuOneUlpHigh(1)));
+}
+
+const Fault* FaultNamed(const std::vector<Fault>& faults, const char* name) {
+  for (const Fault& f : faults)
+    if (name != nullptr && std::string(f.name) == name) return &f;
+  return nullptr;
+}
+
+TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
+  // The memory faults hit bit 42 of element 5 (byte offset 0x28). The cache
+  // and RAM steps write one value into every element, so only what changes
+  // that value shows there; the RAM checks see a bit that does not follow
+  // its writes and two addresses that reach one cell.
+  const Expected table[] = {
+      {nullptr, {}, 0, ""},
+      {"one flipped bit",
+       {2, 4, 5, 6},
+       2,
+       "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001, found "
+       "0x0000040000000001"},
+      {"a stuck-at-0 bit",
+       {5, 6},
+       6,
+       "row 6, pass 1, walking ones: byte offset 0x28, expected 0x0000040000000000, found "
+       "0x0000000000000000"},
+      // The last page of the block is its first: the first page reads the
+      // offsets written through the last.
+      {"two aliased pages",
+       {5},
+       5,
+       "row 5, pass 1, address in address: byte offset 0x0, expected 0x0000000000000000, found "
+       "0x000000000000F000"},
+      // The pattern's store lands on the complement the read tests wrote
+      // first; the RAM steps write a fresh block once, so only the checks'
+      // later passes see it there.
+      {"a lost write",
+       {2, 4, 5, 6},
+       4,
+       "row 4, pass 1, reading: byte offset 0x28, expected 0x0000000000000000, found "
+       "0xFFFFFFFFFFFFFFFF"},
+      {"a deterministic PowerInt64 fault",
+       {7},
+       7,
+       "row 7, pass 1, known answers: iteration 1, expected 0x00000002, found 0x0000000A"},
+      {"a deterministic FPU fault", {8}, 8, FpuFirst()},
+  };
+  const std::vector<Fault> faults = testing_support::FaultTable();
+  ASSERT_EQ(faults.size() + 1, std::size(table));
+  for (const Expected& e : table) {
+    const Fault* fault = FaultNamed(faults, e.fault);
+    const char* name = e.fault ? e.fault : "no fault";
+    ASSERT_TRUE(fault != nullptr || e.fault == nullptr) << name;
+
+    // The window: each row alone.
+    std::vector<int> caught;
+    for (std::size_t i = 0; i < diag::kRowCount; ++i) {
+      testing_support::RecordingScreen screen;
+      screen.checked[diag::kRowControls[i].check_box] = true;
+      diag::RunState state;
+      diag::CacheParameters caches;
+      caches.RamBlockElements = kRamElements;
+      diag::Button3Click(screen, state, caches, FaultyMachine(fault));
+      const Control slot = diag::kRowControls[i].slot;
+      const std::int64_t count = state.ErrorsFound[i];
+      if (count == 0) {
+        EXPECT_EQ(screen.Text(slot), "done: Ok") << name << ", row " << i + 1;
+        EXPECT_EQ(screen.Color(slot), platform::TextColor::kNormal) << name << ", row " << i + 1;
+        continue;
+      }
+      caught.push_back(static_cast<int>(i) + 1);
+      EXPECT_EQ(screen.Text(slot), "done: " + std::to_string(count) + " errors") << name;
+      EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed) << name;
+      ASSERT_TRUE(state.FirstWrongValue[i].has_value()) << name << ", row " << i + 1;
+      EXPECT_EQ(screen.hints[slot], diag::RowHintText(count, state.FirstWrongValue[i])) << name;
+      if (static_cast<int>(i) + 1 == e.shown_row) {
+        EXPECT_EQ(diag::WrongValueText(*state.FirstWrongValue[i]), e.first) << name;
+      }
+    }
+    EXPECT_EQ(caught, e.rows) << name;
+
+    // velistra-report: one pass over all rows, its JSON and its lines (each
+    // with a fault of its own).
+    const Outcome json = Report(QuickReport(fault), {"--diag", "--ram-size", "64K", "--json"});
+    EXPECT_EQ(json.status, e.rows.empty() ? 0 : 1) << name;
+    const Json rows = Json::parse(json.out)["diagnostic"]["rows"];
+    ASSERT_EQ(rows.size(), 8u) << name;
+    std::vector<int> reported;
+    for (const Json& row : rows) {
+      const auto count = row["errors_found"].get<std::int64_t>();
+      if (count == 0) {
+        EXPECT_EQ(row["text"], "done: Ok") << name;
+        EXPECT_FALSE(row.contains("first_wrong_value")) << name;
+        continue;
+      }
+      reported.push_back(row["row"].get<int>());
+      EXPECT_EQ(row["text"], "done: " + std::to_string(count) + " errors") << name;
+      if (row["row"].get<int>() == e.shown_row) {
+        EXPECT_EQ(row["first_wrong_value"]["text"], e.first) << name;
+      }
+    }
+    EXPECT_EQ(reported, e.rows) << name;
+
+    const Outcome text = Report(QuickReport(fault), {"--diag", "--ram-size", "64K"});
+    EXPECT_EQ(text.status, json.status) << name;
+    if (!e.rows.empty()) {
+      EXPECT_NE(text.out.find("    first wrong value: " + e.first + "\n"), std::string::npos)
+          << name << "\n" << text.out;
+    }
+  }
+}
+
+TEST(FaultInjectionTest, CountsAbove32BitsReachTheReportExactly) {
+  report::ReportEnvironment env = QuickReport(nullptr);
+  env.diagnostic.alu_burn = [](platform::Screen&, const diag::RunState&,
+                               const diag::CacheParameters&, diag::Findings& found) {
+    found.Wrong("known answers", diag::Place::kIteration, 3, diag::Bits32(10), diag::Bits32(11));
+    found.Add((std::int64_t{1} << 32) + 6);
+  };
+  const Outcome text = Report(env, {"--diag", "--rows", "2,7"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("  [ALU] Ferma formula: done: 4294967303 errors (errors found: "
+                          "4294967303)\n    first wrong value: row 7, pass 1, known answers: "
+                          "iteration 3, expected 0x0000000A, found 0x0000000B\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  Errors found: 4294967303\n"), std::string::npos) << text.out;
+
+  const Outcome json = Report(env, {"--diag", "--rows", "2,7", "--json"});
+  const Json d = Json::parse(json.out)["diagnostic"];
+  EXPECT_EQ(d["errors_found"].get<std::int64_t>(), 4294967303);
+  EXPECT_EQ(d["rows"][1]["errors_found"].get<std::int64_t>(), 4294967303);
+  EXPECT_EQ(d["rows"][1]["first_wrong_value"],
+            Json::parse(R"({"pass": 1, "check": "known answers", "iteration": 3,
+                            "expected": "0x0000000A", "found": "0x0000000B",
+                            "text": "row 7, pass 1, known answers: iteration 3, expected 0x0000000A, found 0x0000000B"})"));
+}
+
+}  // namespace
