@@ -575,6 +575,51 @@ TEST(DiagnosticPageTest, AnErrorShowsTheBoxAndStopsTheElapsedTime) {
   EXPECT_FALSE(form.CommandRunning());
 }
 
+// Whether any pixel of the widget as drawn is red.
+bool DrawsRed(QWidget& w) {
+  const QImage image = w.grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) return true;
+    }
+  return false;
+}
+
+TEST(DiagnosticPageTest, ARowThatMetWrongValuesSaysHowManyInRed) {
+  TestForm form;
+  form.show();
+  QCoreApplication::processEvents();  // the start-up activation has run
+  diag::DiagnosticEnvironment env = FakeDiagnostic();
+  env.l1_read = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&,
+                   diag::Findings& found) {
+    found.Wrong("reading", diag::Place::kByteOffset, 0x28, diag::Bits64(1),
+                diag::Bits64(0x0000040000000001));
+    found.Add(22);
+  };
+  form.SetDiagnosticEnvironment(env);
+  QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  auto* wrong = Find<QLabel>(form, "Panel55");
+  auto* sound = Find<QLabel>(form, "Panel52");
+  EXPECT_EQ(wrong->text(), "done: 23 errors");
+  EXPECT_EQ(wrong->toolTip(),
+            "23 errors found. First wrong value: row 2, pass 1, reading: byte offset 0x28, "
+            "expected 0x0000000000000001, found 0x0000040000000001.");
+  EXPECT_TRUE(DrawsRed(*wrong));
+  EXPECT_EQ(sound->text(), "done: Ok");
+  EXPECT_EQ(sound->toolTip(), "");
+  EXPECT_FALSE(DrawsRed(*sound));
+  // Where it stands and how large it is stay as they were.
+  EXPECT_EQ(wrong->geometry(), QRect(144, 47, 129, 17));
+
+  // The next run finds the row sound: its text goes back to the usual colour.
+  form.SetDiagnosticEnvironment(FakeDiagnostic());
+  QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  EXPECT_EQ(wrong->text(), "done: Ok");
+  EXPECT_EQ(wrong->toolTip(), "");
+  EXPECT_FALSE(DrawsRed(*wrong));
+}
+
 TEST(SplashTest, CreatedHiddenCentredWithItsLabels) {
   TForm2 splash;
   EXPECT_EQ(splash.objectName(), "Form2");
