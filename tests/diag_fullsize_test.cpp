@@ -1,6 +1,6 @@
 // The burn tests, the RAM read test and the RAM checks at their real sizes,
 // two steps (or one call) each: no errors on a sound machine, the texts in
-// the document's order with keep-alive pumps between them, and the time a
+// their usual order with keep-alive pumps between them, and the time a
 // step takes and the longest stretch without a pump, printed. And a real
 // count of more than 2^32 wrong values, shown exactly. Slow: runs under its
 // own label.
@@ -64,7 +64,7 @@ std::vector<std::string> Texts(const std::vector<std::string>& log) {
   return texts;
 }
 
-// Each text comes right after a pump of its own, in the document's order;
+// Each text comes right after a pump of its own, in the usual order;
 // keep-alive pumps may stand between.
 void ExpectTextsAfterPumps(const std::vector<std::string>& log,
                            const std::vector<std::string>& texts) {

@@ -308,7 +308,7 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
       EXPECT_EQ(screen.hints[slot], "") << i;
     }
   }
-  // The document's texts stay: the status line still shows the pass count.
+  // The status line keeps its own texts: it still shows the pass count.
   EXPECT_EQ(screen.Text(Control::Label64), "1 times test passed");
 
   // A new run starts from nothing: row 2 is clean now and says so.
