@@ -59,8 +59,8 @@ std::string RowResultText(std::int64_t count) {
 
 std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first) {
   if (count == 0) return "";
-  std::string hint = std::to_string(count) + " errors found.";
-  if (first) hint += " First wrong value: " + WrongValueText(*first) + ".";
+  std::string hint = "Wrong values found: " + std::to_string(count) + ".";
+  if (first) hint += " First: " + WrongValueText(*first) + ".";
   return hint;
 }
 
@@ -71,6 +71,7 @@ void Findings::Wrong(const char* check, Place place, std::int64_t where, Bits ex
 }
 
 void Findings::Add(std::int64_t count, const std::optional<WrongValue>& first) {
+  if (count <= 0) return;
   *count_ = SaturatingAdd(*count_, count);
   if (!first_->has_value() && first) {
     *first_ = *first;

@@ -1,6 +1,5 @@
 #include "Parts.h"
 
-#include "Checked.h"
 #include "Pages.h"
 
 namespace report {

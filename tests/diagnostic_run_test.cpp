@@ -295,12 +295,12 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
     if (i == 1) {
       EXPECT_EQ(screen.Text(slot), "done: 3 errors");
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
-      EXPECT_EQ(screen.hints[slot], "3 errors found. First wrong value: " + first_in_row_2 + ".");
+      EXPECT_EQ(screen.hints[slot], "Wrong values found: 3. First: " + first_in_row_2 + ".");
     } else if (i == 6) {
       EXPECT_EQ(screen.Text(slot), "done: 1 errors");
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
       EXPECT_EQ(screen.hints[slot],
-                "1 errors found. First wrong value: row 7, pass 2, known answers: iteration 17, "
+                "Wrong values found: 1. First: row 7, pass 2, known answers: iteration 17, "
                 "expected 0x00000002, found 0x0000000A.");
     } else {
       EXPECT_EQ(screen.Text(slot), "done: Ok") << i;
@@ -338,7 +338,7 @@ TEST(DiagnosticRunTest, CountsAbove32BitsAreShownExactly) {
   Button3Click(screen, state, {}, run.env);
   EXPECT_EQ(state.ErrorsFound[5], kCount);
   EXPECT_EQ(screen.Text(Control::Panel57), "done: 4294967303 errors");
-  EXPECT_EQ(screen.hints[Control::Panel57].substr(0, 30), "4294967303 errors found. First");
+  EXPECT_EQ(screen.hints[Control::Panel57].substr(0, 38), "Wrong values found: 4294967303. First:");
 }
 
 TEST(DiagnosticRunTest, AnErrorKeepsWhatTheRowFoundBeforeIt) {
@@ -359,7 +359,7 @@ TEST(DiagnosticRunTest, AnErrorKeepsWhatTheRowFoundBeforeIt) {
   // The row's slot keeps its last text; its hint says what it had found.
   EXPECT_EQ(screen.texts.count(Control::Panel56), 0u);
   EXPECT_EQ(screen.hints[Control::Panel56],
-            "2 errors found. First wrong value: row 4, pass 1, reading: byte offset 0x10, expected "
+            "Wrong values found: 2. First: row 4, pass 1, reading: byte offset 0x10, expected "
             "0x0000000000000000, found 0x0000000000000004.");
 }
 

@@ -239,4 +239,41 @@ TEST(FaultInjectionTest, CountsAbove32BitsReachTheReportExactly) {
                             "text": "row 7, pass 1, known answers: iteration 3, expected 0x0000000A, found 0x0000000B"})"));
 }
 
+TEST(FaultInjectionTest, AnErrorThatEndsTheRunKeepsTheCountsFoundBeforeIt) {
+  // Row 4 meets two wrong values, then its block cannot be had: the run
+  // ends with the error, and the window's hint, the lines and the JSON all
+  // give the two and the first.
+  const auto failing = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&,
+                          diag::Findings& found) {
+    found.Wrong("reading", diag::Place::kByteOffset, 0x10, diag::Bits64(0), diag::Bits64(4));
+    found.Wrong("reading", diag::Place::kByteOffset, 0x18, diag::Bits64(0), diag::Bits64(4));
+    throw std::bad_alloc();
+  };
+  const std::string first =
+      "row 4, pass 1, reading: byte offset 0x10, expected 0x0000000000000000, found "
+      "0x0000000000000004";
+
+  testing_support::RecordingScreen screen;
+  for (const auto& row : diag::kRowControls) screen.checked[row.check_box] = true;
+  diag::RunState state;
+  diag::DiagnosticEnvironment env = FaultyMachine(nullptr);
+  env.l2_read = failing;
+  EXPECT_THROW(diag::Button3Click(screen, state, {}, env), std::bad_alloc);
+  EXPECT_EQ(screen.hints[Control::Panel56], "Wrong values found: 2. First: " + first + ".");
+
+  report::ReportEnvironment report_env = QuickReport(nullptr);
+  report_env.diagnostic.l2_read = failing;
+  const Outcome text = Report(report_env, {"--diag"});
+  EXPECT_EQ(text.status, 3);
+  EXPECT_NE(text.out.find("(errors found: 2)\n    first wrong value: " + first + "\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  Errors found: 2\n"), std::string::npos) << text.out;
+  const Json json = Json::parse(Report(report_env, {"--diag", "--json"}).out);
+  EXPECT_EQ(json["error"], "Out of memory.");
+  EXPECT_EQ(json["diagnostic"]["rows"][3]["errors_found"], 2);
+  EXPECT_EQ(json["diagnostic"]["rows"][3]["first_wrong_value"]["text"], first);
+  EXPECT_EQ(json["diagnostic"]["errors_found"], 2);
+}
+
 }  // namespace

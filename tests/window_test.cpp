@@ -603,7 +603,7 @@ TEST(DiagnosticPageTest, ARowThatMetWrongValuesSaysHowManyInRed) {
   auto* sound = Find<QLabel>(form, "Panel52");
   EXPECT_EQ(wrong->text(), "done: 23 errors");
   EXPECT_EQ(wrong->toolTip(),
-            "23 errors found. First wrong value: row 2, pass 1, reading: byte offset 0x28, "
+            "Wrong values found: 23. First: row 2, pass 1, reading: byte offset 0x28, "
             "expected 0x0000000000000001, found 0x0000040000000001.");
   EXPECT_TRUE(DrawsRed(*wrong));
   EXPECT_EQ(sound->text(), "done: Ok");
