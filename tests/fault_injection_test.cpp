@@ -59,12 +59,13 @@ diag::DiagnosticEnvironment FaultyMachine(const Fault* fault) {
 report::ReportEnvironment QuickReport(const Fault* fault) {
   report::ReportEnvironment env;
   sysinfo::StartupEnvironment& s = env.startup;
-  s.time_block = [](std::size_t, std::int32_t) { return std::optional<std::int32_t>(100); };
+  s.time_block = [](std::size_t) { return std::optional<std::int32_t>(10000); };
   s.write_speed = [] { return std::optional<std::int32_t>(5000); };
   s.processor_count = [] { return std::uint8_t{2}; };
   s.feature_probe = [](platform::Screen&) {};
   s.cache_description = [] { return sysinfo::CacheDescription{}; };
   s.measure_clock = [](std::string& text) { text = "1000.000"; };
+  s.loaded_clock = [] { return std::optional<double>(1000.0); };
   s.processor_key = [] { return std::optional<platform::ProcessorKey>(); };
   env.memory_status = [] {
     platform::MemoryStatus m;
