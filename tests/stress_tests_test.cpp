@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AppError.h"
+#include "CommittedMemory.h"
 #include "FaultModels.h"
 #include "FloatingPoint.h"
 #include "RecordingScreen.h"
@@ -407,6 +408,23 @@ TEST(RamTests, StopTakesEffectAfterTheStepInProgress) {
     }
     EXPECT_EQ(screen.log, expected) << (k.read ? "read" : "write") << " at " << k.stop_at_pump;
   }
+}
+
+TEST(RamTests, BlocksAreDistinctResidentPagesWhenRead) {
+  // Fresh pages come in with the test's own first write: by the read-back
+  // every page of the block is resident (Linux would otherwise answer reads
+  // of untouched pages from one shared page of zeros).
+  const std::int64_t elements = 64 * static_cast<std::int64_t>(platform::PageBytes()) / 8;
+  std::vector<long> resident;
+  StressSeams seams;
+  seams.tamper = [&](int, Block& block) {
+    resident.push_back(platform::ResidentPages(block.data(), block.size() * 8));
+  };
+  RecordingScreen screen;
+  RamReadTest(screen, Running(), {elements, 1}, seams);
+  RamCheckTest(screen, Running(), Control::Panel54, RamCheck::kAddressesAndRandom, elements, seams);
+  L2ReadTest(screen, Running(), static_cast<std::int32_t>(elements * 8), 0, seams);
+  EXPECT_EQ(resident, std::vector<long>(1 + 4 + 100, 64));
 }
 
 // ---- RAM checks --------------------------------------------------------------------
