@@ -53,11 +53,11 @@ platform::CheckedArray<std::int64_t> KnownSquares(std::int64_t largest) {
 // in its hot loop.
 template <typename Power, typename Second>
 std::int64_t RunAluFerma(platform::Screen& screen, const RunState& state, const AluBurnSize& size,
-                         Power power, Second second, const StressSeams& seams,
-                         Findings& findings) {
+                         Power power, Second second, const StressSeams& seams, Findings& findings) {
   KeepAlive keep_alive(screen, seams.clock);
-  const platform::CheckedArray<std::int64_t> squares = KnownSquares(
-      platform::CheckedAdd<std::int64_t>(std::max(size.steps - 1, 0), std::max(size.iterations, 0)));
+  const platform::CheckedArray<std::int64_t> squares =
+      KnownSquares(platform::CheckedAdd<std::int64_t>(std::max(size.steps - 1, 0),
+                                                      std::max(size.iterations, 0)));
   std::int32_t s = 0;
   std::int64_t errors = 0;
   std::int64_t iteration = 0;
@@ -98,8 +98,8 @@ std::int64_t RunAluFerma(platform::Screen& screen, const RunState& state, const 
         if (first != again) [[unlikely]]
           disagreement(first, again);
         if (k % kSampleEvery == 1) {
-          const auto known =
-              platform::CheckedNarrow<std::int32_t>(platform::CheckedAdd(squares[x], std::int64_t{i}));
+          const auto known = platform::CheckedNarrow<std::int32_t>(
+              platform::CheckedAdd(squares[x], std::int64_t{i}));
           if (first != known) [[unlikely]]
             wrong_answer(known, first);
         }

@@ -12,8 +12,7 @@ using platform::Control;
 
 DiagnosticEnvironment::DiagnosticEnvironment() : DiagnosticEnvironment(DiagnosticSizes{}, {}) {}
 
-DiagnosticEnvironment::DiagnosticEnvironment(const DiagnosticSizes& sizes,
-                                             const StressSeams& seams,
+DiagnosticEnvironment::DiagnosticEnvironment(const DiagnosticSizes& sizes, const StressSeams& seams,
                                              std::function<std::uint8_t()> processor_count) {
   // Every test keeps its own copy of what it needs: an environment is copied
   // about and outlives the place it was made in.

@@ -37,19 +37,19 @@ inline constexpr std::array<RowControls, kRowCount> kRowControls = {{
 // (fakes that know no details): the count is added to the findings.
 class RowTest {
  public:
-  using Run = std::function<void(platform::Screen&, const RunState&, const CacheParameters&,
-                                 Findings&)>;
+  using Run =
+      std::function<void(platform::Screen&, const RunState&, const CacheParameters&, Findings&)>;
   using Counting =
       std::function<std::int64_t(platform::Screen&, const RunState&, const CacheParameters&)>;
 
   RowTest() = default;
   template <typename F>
-    requires std::is_invocable_v<F&, platform::Screen&, const RunState&,
-                                 const CacheParameters&, Findings&>
+  requires std::is_invocable_v<F&, platform::Screen&, const RunState&, const CacheParameters&,
+                               Findings&>
   RowTest(F f) : run_(std::move(f)) {}
   template <typename F>
-    requires std::is_invocable_r_v<std::int64_t, F&, platform::Screen&, const RunState&,
-                                   const CacheParameters&>
+  requires std::is_invocable_r_v<std::int64_t, F&, platform::Screen&, const RunState&,
+                                 const CacheParameters&>
   RowTest(F f)
       : run_([counting = Counting(std::move(f))](platform::Screen& s, const RunState& r,
                                                  const CacheParameters& c, Findings& found) {

@@ -157,8 +157,8 @@ class FpuBurnWorker final : public platform::Thread {
   void Wrong(std::int64_t k, const char* check, long double expected, long double found) {
     findings_.count = SaturatingAdd(findings_.count, 1);
     if (!findings_.first)
-      findings_.first = WrongValue{0, 0, check, Place::kIteration, first_iteration_ + k,
-                                   Bits80(expected), Bits80(found)};
+      findings_.first = WrongValue{
+          0, 0, check, Place::kIteration, first_iteration_ + k, Bits80(expected), Bits80(found)};
   }
 
   const std::int32_t workload_;

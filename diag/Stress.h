@@ -46,7 +46,7 @@ struct StressSeams {
   WriteHook before_write = {};
   WriteHook after_write = {};
   MsClock clock = {};                    // paces the keep-alive pumps; empty: TickClock
-  PowerFunction power = nullptr;        // empty: bench::PowerInt64
+  PowerFunction power = nullptr;         // empty: bench::PowerInt64
   FpuValueFunction fpu_value = nullptr;  // empty: FpuBurnValue
 };
 

@@ -125,11 +125,20 @@ std::optional<std::int64_t> ParseSize(std::string_view text) {
   if (unit.size() != 1) return std::nullopt;
   int shift = 0;
   switch (unit[0]) {
-    case 'K': shift = 10; break;
-    case 'M': shift = 20; break;
-    case 'G': shift = 30; break;
-    case 'T': shift = 40; break;
-    default: return std::nullopt;
+    case 'K':
+      shift = 10;
+      break;
+    case 'M':
+      shift = 20;
+      break;
+    case 'G':
+      shift = 30;
+      break;
+    case 'T':
+      shift = 40;
+      break;
+    default:
+      return std::nullopt;
   }
   if (number > (kLargest >> shift)) return kLargest;
   return number << shift;
@@ -167,22 +176,24 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       ->check(kPassCount)
       ->type_name("N")
       ->needs(diag);
-  CLI::Option* ram_size = app.add_option("--ram-size", options.selection.ram_bytes,
-                 "The block of the RAM rows (default 64M): a whole number with the unit K, M, G "
-                 "or T, up to the memory available")
-      ->transform(CLI::Validator(
-          [](std::string& text) -> std::string {
-            const std::optional<std::int64_t> bytes = ParseSize(text);
-            if (!bytes)
-              return "Malformed size " + text +
-                     ": give a whole number with the unit K, M, G or T, e.g. 64M or 1G";
-            if (*bytes == 0) return "A block of " + text + " holds nothing: give at least 1K";
-            text = std::to_string(*bytes);
-            return "";
-          },
-          ""))
-      ->type_name("SIZE")
-      ->needs(diag);
+  CLI::Option* ram_size =
+      app.add_option(
+             "--ram-size", options.selection.ram_bytes,
+             "The block of the RAM rows (default 64M): a whole number with the unit K, M, G "
+             "or T, up to the memory available")
+          ->transform(CLI::Validator(
+              [](std::string& text) -> std::string {
+                const std::optional<std::int64_t> bytes = ParseSize(text);
+                if (!bytes)
+                  return "Malformed size " + text +
+                         ": give a whole number with the unit K, M, G or T, e.g. 64M or 1G";
+                if (*bytes == 0) return "A block of " + text + " holds nothing: give at least 1K";
+                text = std::to_string(*bytes);
+                return "";
+              },
+              ""))
+          ->type_name("SIZE")
+          ->needs(diag);
   app.add_flag("--json", options.json,
                "Print one JSON document of everything that was run instead of text lines");
 

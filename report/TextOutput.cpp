@@ -61,7 +61,8 @@ void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
   for (const DiagnosticRow& row : d.rows) {
     WriteLine(out, row.caption,
               row.text + " (errors found: " + std::to_string(row.errors_found) + ")");
-    if (row.first_wrong_value) out << "    first wrong value: " << row.first_wrong_value->text << '\n';
+    if (row.first_wrong_value)
+      out << "    first wrong value: " << row.first_wrong_value->text << '\n';
   }
   out << "  Passes: " << d.passes << '\n'
       << "  Stopped by user: " << (d.stopped ? "yes" : "no") << '\n'

@@ -42,8 +42,8 @@ inline diag::Block AliasedBlock(std::size_t elements) {
     auto* at = static_cast<char*>(base);
     mapped = mmap(at, (pages - 1) * page, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) !=
                  MAP_FAILED &&
-             mmap(at + (pages - 1) * page, page, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                  fd, 0) != MAP_FAILED;
+             mmap(at + (pages - 1) * page, page, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd,
+                  0) != MAP_FAILED;
     if (!mapped) munmap(base, bytes);
   }
   close(fd);  // the mappings keep the memory
@@ -99,10 +99,12 @@ inline std::vector<Fault> FaultTable() {
                       auto kept = std::make_shared<std::int64_t>(0);
                       diag::StressSeams seams;
                       seams.before_write = [kept](diag::Block& block, std::int64_t phase) {
-                        if (phase >= 2 && block.size() > kFaultElement) *kept = block[kFaultElement];
+                        if (phase >= 2 && block.size() > kFaultElement)
+                          *kept = block[kFaultElement];
                       };
                       seams.after_write = [kept](diag::Block& block, std::int64_t phase) {
-                        if (phase >= 2 && block.size() > kFaultElement) block[kFaultElement] = *kept;
+                        if (phase >= 2 && block.size() > kFaultElement)
+                          block[kFaultElement] = *kept;
                       };
                       return seams;
                     }});

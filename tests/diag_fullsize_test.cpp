@@ -37,7 +37,8 @@ class GapScreen : public RecordingScreen {
  public:
   void Pump() override {
     const auto now = Clock::now();
-    longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(now - last).count());
+    longest_ms =
+        std::max(longest_ms, std::chrono::duration<double, std::milli>(now - last).count());
     last = now;
     RecordingScreen::Pump();
   }
@@ -122,11 +123,12 @@ TEST(DiagFullSize, ACountAbove32BitsIsShownExactly) {
   GapScreen screen;
   Findings findings;
   const std::int64_t found = L1ReadTest(screen, Running(), 32768, 5243,
-                                        {.tamper = [](int step, Block& block) {
-                                          if (step != 1) return;
-                                          for (std::size_t i = 0; i < block.size(); ++i)
-                                            block[static_cast<std::int64_t>(i)] = 2;
-                                        }},
+                                        {.tamper =
+                                             [](int step, Block& block) {
+                                               if (step != 1) return;
+                                               for (std::size_t i = 0; i < block.size(); ++i)
+                                                 block[static_cast<std::int64_t>(i)] = 2;
+                                             }},
                                         &findings);
   EXPECT_EQ(found, 4295065600);
   EXPECT_EQ(findings.count(), 4295065600);

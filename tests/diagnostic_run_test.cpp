@@ -273,7 +273,8 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
   };
   run.env.alu_burn = [](platform::Screen&, const RunState& r, const CacheParameters&,
                         Findings& found) {
-    if (r.PassCount == 1) found.Wrong("known answers", Place::kIteration, 17, Bits32(2), Bits32(10));
+    if (r.PassCount == 1)
+      found.Wrong("known answers", Place::kIteration, 17, Bits32(2), Bits32(10));
   };
   // Unchecked in pass 2 (a pass pumps once, and once in each of the six
   // fakes that still pump).

@@ -48,8 +48,8 @@ constexpr diag::DiagnosticEnvironment::Test diag::DiagnosticEnvironment::*kRows[
 diag::DiagnosticEnvironment FaultyMachine(const Fault* fault) {
   diag::DiagnosticEnvironment env;
   for (const auto row : kRows) {
-    const diag::DiagnosticEnvironment fresh(SmallSizes(), fault ? fault->seams() : diag::StressSeams{},
-                                            [] { return std::uint8_t{2}; });
+    const diag::DiagnosticEnvironment fresh(
+        SmallSizes(), fault ? fault->seams() : diag::StressSeams{}, [] { return std::uint8_t{2}; });
     env.*row = fresh.*row;
   }
   return env;
@@ -209,7 +209,8 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
     EXPECT_EQ(text.status, json.status) << name;
     if (!e.rows.empty()) {
       EXPECT_NE(text.out.find("    first wrong value: " + e.first + "\n"), std::string::npos)
-          << name << "\n" << text.out;
+          << name << "\n"
+          << text.out;
     }
   }
 }

@@ -460,9 +460,11 @@ TEST(CommandLineTest, RamSizeTakesASizeWithAUnitUpToTheMemoryAvailable) {
 report::ReportEnvironment WithWrongValuesInRow2(report::ReportEnvironment env) {
   env.diagnostic.l1_read = [](platform::Screen& s, const diag::RunState& r,
                               const diag::CacheParameters&, diag::Findings& f) {
-    diag::L1ReadTest(s, r, 64, 1, {.tamper = [](int step, diag::Block& b) {
-                       if (step == 50) b[1] = b[6] = 0;
-                     }},
+    diag::L1ReadTest(s, r, 64, 1,
+                     {.tamper =
+                          [](int step, diag::Block& b) {
+                            if (step == 50) b[1] = b[6] = 0;
+                          }},
                      &f);
   };
   return env;

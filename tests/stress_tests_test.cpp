@@ -3,7 +3,6 @@
 // and how each test reacts to the stop flag.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,13 +147,12 @@ TEST(CacheTests, ReadTestsCountWrongElementsFromTheStepTheyAppearIn) {
   for (const CacheCase& c : kReadTests) {
     const int repetitions = 2 * c.repetitions_per_speed;  // speed 2
     RecordingScreen screen;
-    const std::int64_t found =
-        c.run(screen, Running(), 64, 2, [](int step, Block& block) {
-          if (step != 5) return;
-          block[0] ^= std::int64_t{1};
-          block[5] ^= std::int64_t{1} << 32;
-          block[7] ^= std::int64_t{1} << 63;
-        });
+    const std::int64_t found = c.run(screen, Running(), 64, 2, [](int step, Block& block) {
+      if (step != 5) return;
+      block[0] ^= std::int64_t{1};
+      block[5] ^= std::int64_t{1} << 32;
+      block[7] ^= std::int64_t{1} << 63;
+    });
     EXPECT_EQ(screen.log,
               CacheLog(c, [&](int p) { return p <= 5 ? 0 : 3 * repetitions * (p - 5); }))
         << c.name;
@@ -172,10 +170,9 @@ TEST(CacheTests, StopDuringReadTestLeavesOneGroupPerRepetition) {
     const int r = 2 * c.repetitions_per_speed;
     RunState state = Running();
     StoppingScreen screen(state, 3);  // the pump of step 3
-    const std::int64_t found =
-        c.run(screen, state, 64, 2, [](int, Block& block) {
-          for (std::int64_t j = 0; j < 8; ++j) block[j] = 2;
-        });
+    const std::int64_t found = c.run(screen, state, 64, 2, [](int, Block& block) {
+      for (std::int64_t j = 0; j < 8; ++j) block[j] = 2;
+    });
     EXPECT_EQ(found, 16 * r + 4 * r * 98) << c.name;
     EXPECT_EQ(
         screen.log,
@@ -188,8 +185,8 @@ TEST(CacheTests, ReadTestEnteredWithFlagRaisedFillsOnlyTheFirstGroup) {
   RecordingScreen screen;
   std::vector<std::int64_t> seen;
   L1ReadTest(screen, Stopped(), 64, 2, {.tamper = [&](int step, Block& block) {
-                if (step == 1) seen.assign(block.data(), block.data() + block.size());
-              }});
+               if (step == 1) seen.assign(block.data(), block.data() + block.size());
+             }});
   EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 1, 1, 1, 0, 0, 0, 0}));
   EXPECT_EQ(screen.log, CacheLog(kReadTests[0]));
 }
@@ -360,16 +357,16 @@ TEST(RamTests, ReadStepShowsItsOwnCountOfWrongElements) {
   RecordingScreen screen;
   const std::int64_t found =
       RamReadTest(screen, Running(), kSmallRam, {.tamper = [&](int step, Block& block) {
-        EXPECT_EQ(step, 0);
-        ++call;
-        if (call == 1) {
-          block[0] = 0;
-          block[15] ^= std::int64_t{1} << 32;
-          block[31] ^= std::int64_t{1} << 63;
-        } else if (call == 2) {
-          block[16] = 3;
-        }
-      }});
+                    EXPECT_EQ(step, 0);
+                    ++call;
+                    if (call == 1) {
+                      block[0] = 0;
+                      block[15] ^= std::int64_t{1} << 32;
+                      block[31] ^= std::int64_t{1} << 63;
+                    } else if (call == 2) {
+                      block[16] = 3;
+                    }
+                  }});
   Log expected;
   AddRamStep(expected, true, 0);
   expected.insert(expected.end(), {"Label64=1", "Label64=2", "Label64=3"});
@@ -397,8 +394,7 @@ TEST(RamTests, StopTakesEffectAfterTheStepInProgress) {
     RunState state = k.stop_at_pump == 0 ? Stopped() : Running();
     StoppingScreen screen(state, k.stop_at_pump);
     if (k.read)
-      RamReadTest(screen, state, kSmallRam,
-                  {.tamper = [](int, Block& block) { block[3] = 0; }});
+      RamReadTest(screen, state, kSmallRam, {.tamper = [](int, Block& block) { block[3] = 0; }});
     else
       RamWriteTest(screen, state, kSmallRam);
     Log expected;
@@ -539,8 +535,8 @@ TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
                   Bits64(~std::int64_t{40} & ~(std::int64_t{1} << 42))}},
       // Each pass meets every element of the first page holding the value of
       // its alias on the last page, written later.
-      {"aliased pages", aliased, static_cast<std::size_t>(two_pages),
-       RamCheck::kAddressesAndRandom, 4 * two_pages / 2,
+      {"aliased pages", aliased, static_cast<std::size_t>(two_pages), RamCheck::kAddressesAndRandom,
+       4 * two_pages / 2,
        WrongValue{0, 0, "address in address", Place::kByteOffset, 0, Bits64(0),
                   Bits64(two_pages / 2 * 8)}},
       {"aliased pages", aliased, static_cast<std::size_t>(two_pages), RamCheck::kWalkingBits, 0,
@@ -576,18 +572,17 @@ TEST(RamChecks, TheStatusLineShowsTheCountAtEachPassAndAStopEndsTheCheck) {
   StressSeams stuck;
   stuck.after_write = [](Block& b, std::int64_t) { b[0] = 0; };
   RecordingScreen screen;
-  EXPECT_EQ(RamCheckTest(screen, Running(), Control::Panel54, RamCheck::kAddressesAndRandom, 16,
-                         stuck),
-            3);
+  EXPECT_EQ(
+      RamCheckTest(screen, Running(), Control::Panel54, RamCheck::kAddressesAndRandom, 16, stuck),
+      3);
   EXPECT_EQ(screen.log, (Log{"Panel54=checking: 0%", "Pump", "Panel54=checking: 25%", "Pump",
                              "Panel54=checking: 50%", "Label64=Errors found: 1", "Pump",
                              "Panel54=checking: 75%", "Label64=Errors found: 2", "Pump"}));
 
   RunState state = Running();
   StoppingScreen stopping(state, 3);
-  EXPECT_EQ(RamCheckTest(stopping, state, Control::Panel54, RamCheck::kAddressesAndRandom, 16,
-                         stuck),
-            2);
+  EXPECT_EQ(
+      RamCheckTest(stopping, state, Control::Panel54, RamCheck::kAddressesAndRandom, 16, stuck), 2);
   EXPECT_EQ(stopping.log, (Log{"Panel54=checking: 0%", "Pump", "Panel54=checking: 25%", "Pump",
                                "Panel54=checking: 50%", "Label64=Errors found: 1", "Pump"}));
 
@@ -745,7 +740,8 @@ TEST(AluFermaTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
                              "Panel58=done 1%", "Label64=6", "Label64=8"}));
   EXPECT_EQ(count, 8);
   // Iteration 1: x = 1, known 1 + 1, found 9 + 1.
-  EXPECT_EQ(first, (WrongValue{7, 2, "known answers", Place::kIteration, 1, Bits32(2), Bits32(10)}));
+  EXPECT_EQ(first,
+            (WrongValue{7, 2, "known answers", Place::kIteration, 1, Bits32(2), Bits32(10)}));
 
   // A disagreement is a finding too: the first at iteration 4 (x = 4).
   std::int64_t disagreements = 0;
@@ -753,8 +749,8 @@ TEST(AluFermaTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   Findings twice(7, 1, disagreements, first_disagreement);
   RecordingScreen twice_screen;
   EXPECT_EQ(AluFermaTest(twice_screen, Running(), {2, 6, 2}, WrongForFour, {}, &twice), 4);
-  EXPECT_EQ(first_disagreement, (WrongValue{7, 1, "computed twice", Place::kIteration, 4,
-                                            Bits32(20), Bits32(21)}));
+  EXPECT_EQ(first_disagreement,
+            (WrongValue{7, 1, "computed twice", Place::kIteration, 4, Bits32(20), Bits32(21)}));
 }
 
 TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
@@ -770,8 +766,8 @@ TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   EXPECT_EQ(screen.log, (Log{"Panel59=done 0%", "Pump", "Label64=6", "Pump", "Panel59=done 1%",
                              "Pump", "Label64=12", "Pump"}));
   EXPECT_EQ(count, 12);
-  EXPECT_EQ(first, (WrongValue{8, 1, "known answers", Place::kIteration, 1,
-                               Bits80(FpuBurnValue(1)), Bits80(testing_support::FpuOneUlpHigh(1))}));
+  EXPECT_EQ(first, (WrongValue{8, 1, "known answers", Place::kIteration, 1, Bits80(FpuBurnValue(1)),
+                               Bits80(testing_support::FpuOneUlpHigh(1))}));
 
   // A disagreement is a finding too: the first at argument 3 of step 1,
   // iteration 10 + 3 of the call.
@@ -781,9 +777,8 @@ TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   RecordingScreen twice_screen;
   FpuBurnTest(twice_screen, Running(), 1, {2, 10}, WrongInPlaces, {}, &twice);
   EXPECT_EQ(disagreements, 2 * kWrongPerWorker);
-  EXPECT_EQ(first_disagreement,
-            (WrongValue{8, 1, "computed twice", Place::kIteration, 3, Bits80(FpuBurnValue(3)),
-                        Bits80(WrongInPlaces(3))}));
+  EXPECT_EQ(first_disagreement, (WrongValue{8, 1, "computed twice", Place::kIteration, 3,
+                                            Bits80(FpuBurnValue(3)), Bits80(WrongInPlaces(3))}));
 }
 
 TEST(FpuBurnTest, KnownAnswersDoNotDependOnTheCallersFloatingPointMode) {
@@ -835,33 +830,41 @@ TEST(KeepAliveTest, LongStretchesOfWorkPumpWhenDueAndOnlyAddPumps) {
   };
   const Case cases[] = {
       // 24 repetitions of 8192 elements per step: 3 checks per step.
-      {"L1WriteTest", [](platform::Screen& s, const StressSeams& k) {
-         L1WriteTest(s, Running(), 65536, 12, k);
-       }, 300},
-      {"L1ReadTest", [](platform::Screen& s, const StressSeams& k) {
-         L1ReadTest(s, Running(), 65536, 12, k);
-       }, 300},
-      {"L2WriteTest", [](platform::Screen& s, const StressSeams& k) {
-         L2WriteTest(s, Running(), 65536, 24, k);
-       }, 300},
-      {"L2ReadTest", [](platform::Screen& s, const StressSeams& k) {
-         L2ReadTest(s, Running(), 65536, 24, k);
-       }, 300},
+      {"L1WriteTest",
+       [](platform::Screen& s, const StressSeams& k) { L1WriteTest(s, Running(), 65536, 12, k); },
+       300},
+      {"L1ReadTest",
+       [](platform::Screen& s, const StressSeams& k) { L1ReadTest(s, Running(), 65536, 12, k); },
+       300},
+      {"L2WriteTest",
+       [](platform::Screen& s, const StressSeams& k) { L2WriteTest(s, Running(), 65536, 24, k); },
+       300},
+      {"L2ReadTest",
+       [](platform::Screen& s, const StressSeams& k) { L2ReadTest(s, Running(), 65536, 24, k); },
+       300},
       // 131072 elements: 2 checks per fill and per read-back.
-      {"RamWriteTest", [](platform::Screen& s, const StressSeams& k) {
+      {"RamWriteTest",
+       [](platform::Screen& s, const StressSeams& k) {
          RamWriteTest(s, Running(), {131072, 3}, k);
-       }, 6},
-      {"RamReadTest", [](platform::Screen& s, const StressSeams& k) {
+       },
+       6},
+      {"RamReadTest",
+       [](platform::Screen& s, const StressSeams& k) {
          RamReadTest(s, Running(), {131072, 3}, k);
-       }, 12},
+       },
+       12},
       // 65536 elements: one check per write pass and per read pass.
-      {"RamCheckTest", [](platform::Screen& s, const StressSeams& k) {
+      {"RamCheckTest",
+       [](platform::Screen& s, const StressSeams& k) {
          RamCheckTest(s, Running(), Control::Panel54, RamCheck::kAddressesAndRandom, 65536, k);
-       }, 8},
+       },
+       8},
       // 4 rounds of 32768 iterations per step: 2 checks per step.
-      {"AluFermaTest", [](platform::Screen& s, const StressSeams& k) {
+      {"AluFermaTest",
+       [](platform::Screen& s, const StressSeams& k) {
          AluFermaTest(s, Running(), {4, 32768, 2}, nullptr, k);
-       }, 4},
+       },
+       4},
   };
   for (const Case& c : cases) {
     RecordingScreen frozen, hurried;

@@ -41,7 +41,7 @@ double MsSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-const char* const kRowNames[] = {"L1 write", "L1 read",  "L2 write", "L2 read",
+const char* const kRowNames[] = {"L1 write",  "L1 read",  "L2 write", "L2 read",
                                  "RAM write", "RAM read", "ALU burn", "FPU burn"};
 
 // Checks the rows it is told to, remembers texts, hints and colours, and
@@ -65,7 +65,8 @@ class TimingScreen : public platform::Screen {
   void SetVisible(Control, bool) override {}
   void Pump() override {
     const auto now = Clock::now();
-    longest_gap = std::max(longest_gap, std::chrono::duration<double, std::milli>(now - last_pump).count());
+    longest_gap =
+        std::max(longest_gap, std::chrono::duration<double, std::milli>(now - last_pump).count());
     last_pump = now;
     ++pumps;
     if (state != nullptr && !state->StopFlag && stop_after_ms >= 0 &&
@@ -158,16 +159,26 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) std::exit(2);
       return argv[++i];
     };
-    if (a == "--pass") pass = true;
-    else if (a == "--stop") stop = true;
-    else if (a == "--faults") faults = true;
-    else if (a == "--l1") l1 = ParseBytes(next());
-    else if (a == "--l2") l2 = ParseBytes(next());
-    else if (a == "--l1-speed") l1_speed = std::atoll(next());
-    else if (a == "--l2-speed") l2_speed = std::atoll(next());
-    else if (a == "--ram-size") ram = ParseBytes(next());
-    else if (a == "--stop-after") stop_after = std::atof(next());
-    else if (a == "--fault-steps") fault_steps = std::atoi(next());
+    if (a == "--pass")
+      pass = true;
+    else if (a == "--stop")
+      stop = true;
+    else if (a == "--faults")
+      faults = true;
+    else if (a == "--l1")
+      l1 = ParseBytes(next());
+    else if (a == "--l2")
+      l2 = ParseBytes(next());
+    else if (a == "--l1-speed")
+      l1_speed = std::atoll(next());
+    else if (a == "--l2-speed")
+      l2_speed = std::atoll(next());
+    else if (a == "--ram-size")
+      ram = ParseBytes(next());
+    else if (a == "--stop-after")
+      stop_after = std::atof(next());
+    else if (a == "--fault-steps")
+      fault_steps = std::atoi(next());
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -182,8 +193,8 @@ int main(int argc, char** argv) {
   sysinfo::StartupEnvironment startup;
   startup.feature_probe = [](platform::Screen&) {};
   sysinfo::FormShow(probe_screen, probe, startup);
-  std::printf("start-up found L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s\n",
-              probe.L1CacheSize, probe.L1CacheSpeed, probe.L2CacheSize, probe.L2CacheSpeed);
+  std::printf("start-up found L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s\n", probe.L1CacheSize,
+              probe.L1CacheSpeed, probe.L2CacheSize, probe.L2CacheSpeed);
   diag::CacheParameters caches{probe.L1CacheSize, probe.L1CacheSpeed, probe.L2CacheSize,
                                probe.L2CacheSpeed, ram / 8};
   if (l1 != 0) {
@@ -196,10 +207,11 @@ int main(int argc, char** argv) {
   }
   if (l1_speed != 0) caches.L1CacheSpeed = static_cast<std::int32_t>(l1_speed);
   if (l2_speed != 0) caches.L2CacheSpeed = static_cast<std::int32_t>(l2_speed);
-  std::printf("measuring with L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s, RAM block %lld MiB, "
-              "%d processors\n",
-              caches.L1CacheSize, caches.L1CacheSpeed, caches.L2CacheSize, caches.L2CacheSpeed,
-              static_cast<long long>(ram >> 20), int{platform::ProcessorCount()});
+  std::printf(
+      "measuring with L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s, RAM block %lld MiB, "
+      "%d processors\n",
+      caches.L1CacheSize, caches.L1CacheSpeed, caches.L2CacheSize, caches.L2CacheSpeed,
+      static_cast<long long>(ram >> 20), int{platform::ProcessorCount()});
   std::fflush(stdout);
 
   if (pass) {
