@@ -35,14 +35,19 @@ DiagnosticEnvironment::DiagnosticEnvironment(const DiagnosticSizes& sizes, const
     const CacheParameters p = caches_of(c);
     L2ReadTest(s, r, p.L2CacheSize, p.L2CacheSpeed, seams, &f);
   };
-  // The RAM rows run the checks after their steps, on a block of the same size.
+  // The RAM rows run the checks after their steps, on a block of the same
+  // size. A block larger than the usual 64 MiB makes a step last seconds: a
+  // stop then ends the step in progress.
+  const auto ram_size = [steps = sizes.ram_steps](const CacheParameters& c) {
+    return RamTestSize{c.RamBlockElements, steps, c.RamBlockElements > kRamBlockElements};
+  };
   ram_write = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
-    RamWriteTest(s, r, {c.RamBlockElements, sizes.ram_steps}, seams);
+    RamWriteTest(s, r, ram_size(c), seams);
     RamCheckTest(s, r, Control::Panel54, RamCheck::kAddressesAndRandom, c.RamBlockElements, seams,
                  &f);
   };
   ram_read = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
-    RamReadTest(s, r, {c.RamBlockElements, sizes.ram_steps}, seams, &f);
+    RamReadTest(s, r, ram_size(c), seams, &f);
     RamCheckTest(s, r, Control::Panel57, RamCheck::kWalkingBits, c.RamBlockElements, seams, &f);
   };
   alu_burn = [=](platform::Screen& s, const RunState& r, const CacheParameters&, Findings& f) {

@@ -2,9 +2,11 @@
 // step allocates a fresh zero-filled block (64 MiB at the real size), fills
 // it with 1 in groups of sixteen elements walked downward, and releases it;
 // the read test's step reads it back and counts the elements that lost the
-// 1. The steps poll nothing: a raised stop flag is seen by the driver after
-// the step in progress. A step lasts longer than the window may wait, so it
-// pumps for the window when a keep-alive pump is due.
+// 1. A step lasts longer than the window may wait, so it pumps for the
+// window when a keep-alive pump is due. The steps poll nothing of their own:
+// a raised stop flag is seen by the driver after the step in progress, or,
+// in a step over a block larger than 64 MiB, at the keep-alive pump that
+// brought it.
 //
 // The checks keep one block for all their passes and write a different value
 // into each element in each pass, so a cell that keeps an old value, a bit
@@ -39,19 +41,28 @@ void WritePhase(Block& block, std::int64_t& phase, const StressSeams& seams, Wri
   if (seams.after_write) seams.after_write(block, phase);
 }
 
-// i+15 down to i, for i = 0, 16, 32, ...
-void FillWithOnes(Block& block, KeepAlive& keep_alive) {
+// Whether a raised stop flag ends a step at a keep-alive pump: `stop` is
+// the flag when the step may end early, else null.
+[[gnu::always_inline]] inline bool StoppedAt(bool pumped, const bool* stop) {
+  return pumped && stop != nullptr && *stop;
+}
+
+// i+15 down to i, for i = 0, 16, 32, ... Returns false when a stop ended it.
+bool FillWithOnes(Block& block, KeepAlive& keep_alive, const bool* stop) {
   const auto n = static_cast<std::int64_t>(block.size());
   for (std::int64_t i = 0; i < n; i += kGroup) {
     for (std::int64_t k = kGroup - 1; k >= 0; --k) StoreElement(block, i + k, 1);
-    keep_alive.Work(kGroup);
+    if (StoppedAt(keep_alive.Work(kGroup), stop)) [[unlikely]]
+      return false;
   }
+  return true;
 }
 
-void RamWriteStep(std::int64_t elements, KeepAlive& keep_alive, const StressSeams& seams) {
+void RamWriteStep(std::int64_t elements, KeepAlive& keep_alive, const StressSeams& seams,
+                  const bool* stop) {
   Block block = RamBlock(elements, seams);
   std::int64_t phase = 0;
-  WritePhase(block, phase, seams, [&] { FillWithOnes(block, keep_alive); });
+  WritePhase(block, phase, seams, [&] { FillWithOnes(block, keep_alive, stop); });
 }
 
 // Out of the element loop: one wrong element, counted, shown and told.
@@ -67,11 +78,14 @@ void RamWriteStep(std::int64_t elements, KeepAlive& keep_alive, const StressSeam
 // each wrong element, so the next pump shows the step's last count. Returns
 // the step's count.
 std::int64_t RamReadStep(platform::Screen& screen, std::int64_t elements, KeepAlive& keep_alive,
-                         const StressSeams& seams, Findings& findings) {
+                         const StressSeams& seams, Findings& findings, const bool* stop) {
   Block block = RamBlock(elements, seams);
   std::int64_t errors = 0;
   std::int64_t phase = 0;
-  WritePhase(block, phase, seams, [&] { FillWithOnes(block, keep_alive); });
+  bool filled = true;
+  WritePhase(block, phase, seams, [&] { filled = FillWithOnes(block, keep_alive, stop); });
+  // A block filled only in part has nothing to read back.
+  if (!filled) return errors;
   keep_alive.Pump();
   if (seams.tamper) seams.tamper(0, block);
   const auto n = static_cast<std::int64_t>(block.size());
@@ -81,7 +95,8 @@ std::int64_t RamReadStep(platform::Screen& screen, std::int64_t elements, KeepAl
       if (value != 1) [[unlikely]]
         CountWrongOne(screen, i + k, value, errors, findings);
     }
-    keep_alive.Work(kGroup);
+    if (StoppedAt(keep_alive.Work(kGroup), stop)) [[unlikely]]
+      break;
   }
   return errors;
 }
@@ -98,6 +113,10 @@ void RamDriver(platform::Screen& screen, const RunState& state, std::int32_t ste
     step();
     s = platform::CheckedAdd(s, 1);
   } while (s < steps && !state.StopFlag);
+}
+
+const bool* StopWithin(const RamTestSize& size, const RunState& state) {
+  return size.stop_within_step ? &state.StopFlag : nullptr;
 }
 
 // ---- checks --------------------------------------------------------------------------
@@ -184,7 +203,7 @@ void RamWriteTest(platform::Screen& screen, const RunState& state, RamTestSize s
                   const StressSeams& seams) {
   KeepAlive keep_alive(screen, seams.clock);
   RamDriver(screen, state, size.steps, Control::Panel54, keep_alive,
-            [&] { RamWriteStep(size.elements, keep_alive, seams); });
+            [&] { RamWriteStep(size.elements, keep_alive, seams, StopWithin(size, state)); });
 }
 
 std::int64_t RamReadTest(platform::Screen& screen, const RunState& state, RamTestSize size,
@@ -194,7 +213,8 @@ std::int64_t RamReadTest(platform::Screen& screen, const RunState& state, RamTes
   KeepAlive keep_alive(screen, seams.clock);
   std::int64_t errors = 0;
   RamDriver(screen, state, size.steps, Control::Panel57, keep_alive, [&] {
-    errors = SaturatingAdd(errors, RamReadStep(screen, size.elements, keep_alive, seams, found));
+    errors = SaturatingAdd(errors, RamReadStep(screen, size.elements, keep_alive, seams, found,
+                                               StopWithin(size, state)));
   });
   return errors;
 }

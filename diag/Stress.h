@@ -71,6 +71,10 @@ std::int64_t L2ReadTest(platform::Screen& screen, const RunState& state, std::in
 struct RamTestSize {
   std::int64_t elements = kRamBlockElements;  // a multiple of 16
   std::int32_t steps = 100;
+  // A raised stop flag seen at a keep-alive pump ends the step in progress
+  // (a step over a block larger than 64 MiB lasts seconds); otherwise the
+  // driver sees it after the step.
+  bool stop_within_step = false;
 };
 void RamWriteTest(platform::Screen& screen, const RunState& state, RamTestSize size = {},
                   const StressSeams& seams = {});

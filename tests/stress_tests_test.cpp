@@ -884,4 +884,26 @@ TEST(KeepAliveTest, LongStretchesOfWorkPumpWhenDueAndOnlyAddPumps) {
   EXPECT_EQ(stopping.log[stopping.log.size() - 2], "Panel56=reading: 100%");
 }
 
+TEST(KeepAliveTest, AStepOverALargeBlockEndsAtTheKeepAlivePumpThatBringsTheStop) {
+  // 131072 elements: a keep-alive check after each half of the fill and of
+  // the read-back. "Stop it" comes at the first, in the middle of the fill.
+  for (const bool within : {true, false}) {
+    RunState state = Running();
+    StoppingScreen screen(state, 2);  // pump 1 is the driver's
+    StressSeams seams;
+    seams.clock = Hurrying();
+    seams.tamper = [](int, Block& block) { block[3] = 0; };
+    const std::int64_t found = RamReadTest(screen, state, {131072, 3, within}, seams);
+    if (within) {
+      // The half-filled block is not read back, and no other step runs.
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(screen.log, (Log{"Panel57=done 0%", "Pump", "Pump"}));
+    } else {
+      // The step in progress runs to its end.
+      EXPECT_EQ(found, 1);
+      EXPECT_EQ(WithoutPumps(screen.log), (Log{"Panel57=done 0%", "Label64=1"}));
+    }
+  }
+}
+
 }  // namespace
