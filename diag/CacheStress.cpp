@@ -94,6 +94,24 @@ std::int64_t CountWrongGroups(const Block& block, std::int64_t pattern, const bo
   return j;
 }
 
+// The rest of a step once the stop flag is raised: `times` repetitions, each
+// of which would read the first group only. The group is read once and each
+// wrong element in it counted for every one of them, so that the rest of a
+// stopped test takes no time however many repetitions its steps have (more
+// than a million for L1 at the speeds start-up measures).
+void CountWrongFirstGroup(const Block& block, std::int64_t pattern, std::int64_t times,
+                          std::int64_t& errors, Findings& findings) {
+  if (block.size() == 0 || times <= 0) return;
+  for (std::int64_t k = 3; k >= 0; --k) {
+    const std::int64_t value = LoadElement(block, k);
+    if (value != pattern) [[unlikely]] {
+      CountWrong(k, pattern, value, errors, findings);
+      errors = SaturatingAdd(errors, times - 1);
+      findings.Add(times - 1);
+    }
+  }
+}
+
 // The L1 form shows 0% before the first step and pumps before each step's
 // text as well as after it; the L2 form pumps once, after the text.
 enum class WriteForm { kL1, kL2 };
@@ -109,8 +127,12 @@ void CacheWriteTest(platform::Screen& screen, const RunState& state, std::int32_
     if (form == WriteForm::kL1) keep_alive.Pump();
     screen.SetText(slot, Progress("writing: ", step));
     keep_alive.Pump();
-    for (std::int32_t r = 0; r < repetitions; ++r)
+    for (std::int32_t r = 0; r < repetitions; ++r) {
       keep_alive.Work(phases.Run([&] { return WriteGroups(block, 0, state.StopFlag); }));
+      // Once the flag is raised every further repetition would store the
+      // same values into the first group again, which holds them already.
+      if (state.StopFlag) break;
+    }
   }
 }
 
@@ -134,8 +156,13 @@ std::int64_t CacheReadTest(platform::Screen& screen, const RunState& state, std:
     if (errors > 0) screen.SetText(Control::Label64, "Errors found: " + std::to_string(errors));
     keep_alive.Pump();
     if (seams.tamper) seams.tamper(step, block);
-    for (std::int32_t r = 0; r < repetitions; ++r)
+    for (std::int32_t r = 0; r < repetitions; ++r) {
       keep_alive.Work(CountWrongGroups(block, pattern, state.StopFlag, errors, found));
+      if (state.StopFlag) {
+        CountWrongFirstGroup(block, pattern, repetitions - 1 - r, errors, found);
+        break;
+      }
+    }
   }
   return errors;
 }
