@@ -185,13 +185,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
               [](std::string& text) -> std::string {
                 const std::optional<std::int64_t> bytes = ParseSize(text);
                 if (!bytes)
-                  return "Malformed size " + text +
+                  return "Malformed size " + Quoted(text) +
                          ": give a whole number with the unit K, M, G or T, e.g. 64M or 1G";
                 if (*bytes == 0) return "A block of " + text + " holds nothing: give at least 1K";
                 text = std::to_string(*bytes);
                 return "";
               },
               ""))
+          ->allow_extra_args(false)
           ->type_name("SIZE")
           ->needs(diag);
   app.add_flag("--json", options.json,
