@@ -230,10 +230,18 @@ std::int64_t RamCheckTest(platform::Screen& screen, const RunState& state, Contr
   Block block = RamBlock(elements, seams);
   const std::vector<CheckPass> passes = ChecksOf(check, state.PassCount);
   std::int64_t phase = 0;
+  // The status line shows the count before each pass and once more at the
+  // end, so the last pass's wrong values are not left unshown.
+  std::int64_t shown = 0;
+  const auto show_count = [&] {
+    if (errors == shown) return;
+    screen.SetText(Control::Label64, "Errors found: " + std::to_string(errors));
+    shown = errors;
+  };
   for (std::size_t p = 0; p < passes.size() && !state.StopFlag; ++p) {
     const CheckPass& pass = passes[p];
     screen.SetText(slot, "checking: " + std::to_string(p * 100 / passes.size()) + "%");
-    if (errors > 0) screen.SetText(Control::Label64, "Errors found: " + std::to_string(errors));
+    show_count();
     keep_alive.Pump();
     const int number = static_cast<int>(p) + 1;
     const auto run = [&](auto value) {
@@ -256,6 +264,7 @@ std::int64_t RamCheckTest(platform::Screen& screen, const RunState& state, Contr
     }
     if (!finished) break;
   }
+  show_count();
   return errors;
 }
 

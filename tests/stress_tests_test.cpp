@@ -567,8 +567,9 @@ TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
 
 TEST(RamChecks, TheStatusLineShowsTheCountAtEachPassAndAStopEndsTheCheck) {
   // Element 0 keeps 0 through every write: wrong in passes 2 to 4, counted
-  // on the status line from pass 3. A stop raised at pass 3's pump lets that
-  // pass finish and runs no further one; a check entered stopped does nothing.
+  // on the status line from pass 3 and, with pass 4's, at the end. A stop
+  // raised at pass 3's pump lets that pass finish and runs no further one; a
+  // check entered stopped does nothing.
   StressSeams stuck;
   stuck.after_write = [](Block& b, std::int64_t) { b[0] = 0; };
   RecordingScreen screen;
@@ -577,14 +578,16 @@ TEST(RamChecks, TheStatusLineShowsTheCountAtEachPassAndAStopEndsTheCheck) {
       3);
   EXPECT_EQ(screen.log, (Log{"Panel54=checking: 0%", "Pump", "Panel54=checking: 25%", "Pump",
                              "Panel54=checking: 50%", "Label64=Errors found: 1", "Pump",
-                             "Panel54=checking: 75%", "Label64=Errors found: 2", "Pump"}));
+                             "Panel54=checking: 75%", "Label64=Errors found: 2", "Pump",
+                             "Label64=Errors found: 3"}));
 
   RunState state = Running();
   StoppingScreen stopping(state, 3);
   EXPECT_EQ(
       RamCheckTest(stopping, state, Control::Panel54, RamCheck::kAddressesAndRandom, 16, stuck), 2);
   EXPECT_EQ(stopping.log, (Log{"Panel54=checking: 0%", "Pump", "Panel54=checking: 25%", "Pump",
-                               "Panel54=checking: 50%", "Label64=Errors found: 1", "Pump"}));
+                               "Panel54=checking: 50%", "Label64=Errors found: 1", "Pump",
+                               "Label64=Errors found: 2"}));
 
   RecordingScreen entered_stopped;
   EXPECT_EQ(RamCheckTest(entered_stopped, Stopped(), Control::Panel57, RamCheck::kWalkingBits, 16),
