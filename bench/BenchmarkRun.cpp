@@ -29,6 +29,7 @@ void RunBenchmark(platform::Screen& screen, Results& results, std::string& measu
   screen.Pump();
   platform::SetKernelFpuMode();
   results.Losses = {};
+  results.RowMs = {};
   RunAluGroup(screen, results, setup.alu, setup.sample_machine);
   RunFpuGroup(screen, results, setup.fpu, setup.sample_machine);
   const std::uint8_t processors = setup.processor_count();

@@ -54,6 +54,8 @@ class TMtWorker : public platform::Thread {
       RowLoss& worst = context_.results.Losses[kMtFirstRow + test];
       worst.lost = std::max(worst.lost, loss.lost);
       worst.steal = std::max(worst.steal, loss.steal);
+      std::int32_t& slowest = context_.results.RowMs[kMtFirstRow + test];
+      slowest = std::max(slowest, elapsed);
     }
     const std::int32_t mark = Mark(row.constant, elapsed);  // may throw: worker ends
 
@@ -139,7 +141,10 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
   screen.SetText(Control::Panel42, "");
   screen.Pump();
 
-  for (std::size_t t = 0; t < tests.size(); ++t) results.Losses[kMtFirstRow + t] = RowLoss{};
+  for (std::size_t t = 0; t < tests.size(); ++t) {
+    results.Losses[kMtFirstRow + t] = RowLoss{};
+    results.RowMs[kMtFirstRow + t] = 0;
+  }
   MtContext context{screen, results, tests, sample, platform::AllowedProcessors(), {}, {}};
   const int n = processors;
   for (std::size_t test = 0; test < tests.size(); ++test) {

@@ -24,6 +24,9 @@ struct Results {
   std::string ResultCode;
   // How much of each timed row's time other programs or the host took.
   RunLosses Losses{};
+  // Each timed row's milliseconds in run order (as Losses); a multi-thread
+  // test's is its slowest worker's.
+  std::array<std::int32_t, kTimedRows> RowMs{};
 };
 
 }  // namespace bench

@@ -28,10 +28,11 @@ std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss
 }
 
 std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
-                     std::array<std::int32_t, 8>& marks, RowLoss* losses,
+                     std::array<std::int32_t, 8>& marks, RowLoss* losses, std::int32_t* ms,
                      const MachineSampler& sample) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::int32_t elapsed = TimeRow(rows[i].kernel, sample, losses[i]);
+    ms[i] = elapsed;
     marks[i] = Mark(rows[i].constant, elapsed);
     screen.SetText(rows[i].slot, std::to_string(marks[i]));
     screen.Pump();

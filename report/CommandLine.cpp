@@ -34,7 +34,11 @@ constexpr const char* kFooter =
     "  1  the diagnostic counted wrong values\n"
     "  2  usage error\n"
     "  3  an error ended a run (its message on standard error)\n"
-    "  4  the report could not be written (standard output full, closed or gone)";
+    "  4  the report could not be written (standard output full, closed or gone)\n"
+    "  5  the result could not be saved (the report itself was written)\n"
+    "\n"
+    "Every complete benchmark run is saved as a result file in $XDG_DATA_HOME/velistra/results "
+    "(else ~/.local/share/velistra/results); one line on standard error says where.";
 
 // CLI11 may spread a message over lines; the report gives one, and the
 // words of the command line it quotes reach the terminal as plain text.
@@ -197,6 +201,24 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
           ->needs(diag);
   app.add_flag("--json", options.json,
                "Print one JSON document of everything that was run instead of text lines");
+  bool no_save = false;
+  app.add_flag("--no-save", no_save,
+               "Do not save the benchmark's results as a result file (saved by default)");
+  std::string repeat;
+  CLI::Option* repeat_option =
+      app.add_option("--repeat", repeat,
+                     "Run the benchmark N times: each row's and the total's median, min, max "
+                     "and coefficient of variation; the result file carries them")
+          ->check(kPassCount)
+          ->type_name("N");
+  CLI::Option* compare =
+      app.add_option("--compare", options.compare,
+                     "Compare result file A with B, or with a fresh run (saved unless "
+                     "--no-save): every row side by side with the ratio B/A")
+          ->expected(1, 2)
+          ->allow_extra_args(false)
+          ->type_name("A.json [B.json]");
+  compare->excludes("--memory")->excludes(diag);
 
   try {
     app.parse(argc, argv);
@@ -210,6 +232,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     return UsageError(err, OneLine(e.what()));
   }
   options.ram_size_given = ram_size->count() > 0;
+  options.save = !no_save;
+  if (options.compare.size() == 1) options.bench = true;  // B is a fresh run
+  if (options.compare.size() == 2 && options.bench)
+    return UsageError(err, "--compare with two files runs nothing: leave out --bench");
+  if (repeat_option->count() > 0) {
+    if (!options.bench) return UsageError(err, "--repeat requires --bench");
+    options.repeat = *PlainNumber(repeat, 1, kMostPasses);
+  }
   if (!row_lists.empty()) {
     options.selection.rows.fill(false);
     for (const std::string& list : row_lists)

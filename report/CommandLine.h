@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Parts.h"
 
@@ -18,6 +19,9 @@ inline constexpr int kExitRunError = 3;  // an error ended a run
 // The report could not be written (standard output full, closed or gone);
 // it outranks every other status, since the caller has no report to go by.
 inline constexpr int kExitWriteError = 4;
+// The result of a complete benchmark run could not be saved; the report
+// itself was written. Every other status outranks it.
+inline constexpr int kExitNotSaved = 5;
 
 inline constexpr const char* kProgramName = "velistra-report";
 
@@ -28,6 +32,13 @@ struct Options {
   bool json = false;
   DiagnosticSelection selection;
   bool ram_size_given = false;  // --ram-size was on the command line
+  // A complete benchmark run is saved as a result file unless --no-save.
+  bool save = true;
+  // --bench --repeat N: the benchmark N times, with each row's spread.
+  std::int32_t repeat = 1;
+  // --compare A [B]: the result files to compare; with one, B is a fresh
+  // run.
+  std::vector<std::string> compare;
 };
 
 // A size with a unit, as --ram-size takes it: a whole number followed by K,

@@ -1,5 +1,7 @@
 #include "JsonOutput.h"
 
+#include "ResultJson.h"
+
 namespace report {
 
 using Json = nlohmann::ordered_json;
@@ -8,32 +10,7 @@ namespace {
 
 // Slots keyed by their captions: each caption stands once on its page.
 Json ByCaption(const std::vector<Line>& lines) {
-  Json object = Json::object();
-  for (const Line& l : lines) object[l.caption] = l.value;
-  return object;
-}
-
-Json GroupJson(const BenchGroup& group) {
-  Json rows = Json::array();
-  for (const BenchRow& row : group.rows)
-    rows.push_back({{"caption", row.caption},
-                    {"text", row.text},
-                    {"mark", row.mark},
-                    {"lost_percent", row.lost_percent},
-                    {"steal_percent", row.steal_percent},
-                    {"disturbed", row.disturbed}});
-  return {{"caption", group.caption}, {"score", group.score}, {"rows", std::move(rows)}};
-}
-
-Json BenchmarkJson(const Benchmark& b) {
-  return {{"alu", GroupJson(b.groups[0])},
-          {"fpu", GroupJson(b.groups[1])},
-          {"multi_thread", GroupJson(b.groups[2])},
-          {"system_results", ByCaption(b.results)},
-          {"total_score", b.total_score},
-          {"checksum", b.checksum},
-          {"status", b.status},
-          {"disturbed", b.disturbed}};
+  return results::LinesJson(lines);
 }
 
 Json DiagnosticJson(const Diagnostic& d) {
@@ -63,6 +40,8 @@ Json DiagnosticJson(const Diagnostic& d) {
 
 Json ToJson(const ReportData& data) {
   Json doc = {{"program", "velistra-report"}, {"version", data.version}, {"time", data.time}};
+  // With a benchmark run the document is a result file too.
+  if (data.benchmark) doc["format_version"] = results::kFormatVersion;
   if (data.cpu_info) {
     doc["cpu_info"] = ByCaption(data.cpu_info->slots);
     doc["cpu_info_details"] = ByCaption(data.cpu_info->hints);
@@ -71,7 +50,7 @@ Json ToJson(const ReportData& data) {
     doc["ram_info"] = ByCaption(data.ram_info->slots);
     doc["ram_info_details"] = ByCaption(data.ram_info->hints);
   }
-  if (data.benchmark) doc["benchmark"] = BenchmarkJson(*data.benchmark);
+  if (data.benchmark) doc["benchmark"] = results::BenchmarkJson(*data.benchmark);
   if (data.diagnostic) doc["diagnostic"] = DiagnosticJson(*data.diagnostic);
   if (data.error) doc["error"] = *data.error;
   return doc;

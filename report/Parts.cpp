@@ -1,6 +1,7 @@
 #include "Parts.h"
 
 #include "Pages.h"
+#include "RunRecord.h"
 
 namespace report {
 
@@ -105,34 +106,7 @@ RamInfo CollectRamInfo(const TextScreen& screen) {
 }
 
 Benchmark CollectBenchmark(const TextScreen& screen, const bench::Results& results) {
-  Benchmark b;
-  const std::array<std::int32_t, 3> scores = {results.AluScore, results.FpuScore, results.MtScore};
-  for (std::size_t g = 0; g < kBenchmarkGroups.size(); ++g) {
-    const Group& group = kBenchmarkGroups[g];
-    BenchGroup& out = b.groups[g];
-    out.name = group.name;
-    out.caption = screen.Text(group.group_box);
-    out.score = scores[g];
-    for (std::size_t i = 0; i < group.rows.size(); ++i) {
-      const std::int32_t mark = g == 0   ? results.AluMarks[i]
-                                : g == 1 ? results.FpuMarks[i]
-                                         : results.MtSum[i].load();
-      const int timed = static_cast<int>(g * 8 + i);
-      const bench::RowLoss& loss = results.Losses[timed];
-      out.rows.push_back({std::string(group.rows[i].caption), screen.Text(group.rows[i].control),
-                          mark, loss.Worst() * 100.0, loss.steal * 100.0, loss.Disturbed()});
-      if (loss.Disturbed()) b.disturbed.push_back(bench::LossLine(timed, loss));
-    }
-  }
-  for (const Slot& slot : kSystemResults) {
-    Line line = SlotLine(screen, slot);
-    if (slot.control == Control::Label58) line.caption = screen.Text(Control::Label54);
-    b.results.push_back(std::move(line));
-  }
-  b.total_score = results.TotalScore;
-  b.checksum = results.ResultCode;
-  b.status = screen.Text(Control::StatusBar1);
-  return b;
+  return results::CollectBenchmark(screen, results);
 }
 
 namespace {

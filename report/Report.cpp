@@ -8,11 +8,13 @@
 #include <sstream>
 
 #include "CommandLine.h"
+#include "Comparison.h"
 #include "JsonOutput.h"
 #include "Parts.h"
 #include "PrintableText.h"
 #include "Progress.h"
 #include "ReportVersion.h"
+#include "ResultStore.h"
 #include "TextOutput.h"
 
 namespace report {
@@ -74,8 +76,9 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
       if (!data.error) data.error = ErrorBoxText();
     }
   };
-  part("start-up", [&] { RunStartup(session, env.startup); },
-       [&] { data.cpu_info = CollectCpuInfo(session.screen); });
+  part(
+      "start-up", [&] { RunStartup(session, env.startup); },
+      [&] { data.cpu_info = CollectCpuInfo(session.screen); });
   if (options.memory) {
     platform::MemoryStatus status;
     part(
@@ -87,9 +90,19 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
         [&] { data.ram_info = CollectRamInfo(session.screen); },
         [&] { return MemoryFault(status); });
   }
-  if (options.bench)
-    part("the benchmark", [&] { RunBench(session, env.benchmark); },
-         [&] { data.benchmark = CollectBenchmark(session.screen, session.results); });
+  if (options.bench) {
+    // --repeat: run after run on the same session, as RUN clicked again;
+    // the report shows the last one with the spread of all.
+    std::vector<Benchmark> runs;
+    for (std::int32_t r = 0; r < options.repeat && !data.error; ++r)
+      part(
+          "the benchmark", [&] { RunBench(session, env.benchmark); },
+          [&] {
+            data.benchmark = CollectBenchmark(session.screen, session.results);
+            if (!data.error) runs.push_back(*data.benchmark);
+          });
+    if (!data.error && runs.size() > 1) data.benchmark = results::WithSpread(runs);
+  }
   if (options.diag)
     part(
         "the diagnostic",
@@ -124,6 +137,83 @@ std::optional<std::string> RefusedRamSize(const Options& options, const ReportEn
          std::to_string(available >> 20) + " MiB of memory available";
 }
 
+// Writes `text` to `out`; false when not every byte was taken (the reason
+// in `error`).
+bool WriteOut(std::ostream& out, const std::string& text, int& error) {
+  errno = 0;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  error = errno;
+  return !out.fail();
+}
+
+int ReportNotWritten(std::ostream& err, int write_errno) {
+  err << kProgramName << ": the report could not be written to standard output"
+      << (write_errno != 0 ? std::string(": ") + std::strerror(write_errno) : std::string())
+      << '\n';
+  return kExitWriteError;
+}
+
+// A result file as the command line names it; a message and nothing else
+// when it cannot be used.
+std::optional<results::ResultRecord> Load(const std::string& path, std::ostream& err) {
+  try {
+    return results::LoadRecord(path);
+  } catch (const results::ResultFileError& e) {
+    err << kProgramName << ": " << platform::PrintableText(e.what()) << '\n';
+    return std::nullopt;
+  }
+}
+
+std::string ComparisonText(const Options& options, const results::Comparison& c) {
+  if (options.json)
+    return results::ComparisonJson(c).dump(2, ' ', false,
+                                           nlohmann::ordered_json::error_handler_t::replace) +
+           '\n';
+  std::ostringstream text;
+  results::WriteComparison(c, text);
+  return platform::PrintableText(text.str(), true);
+}
+
+// --compare A B: two files, nothing run.
+int CompareFiles(const Options& options, std::ostream& out, std::ostream& err) {
+  const std::optional<results::ResultRecord> a = Load(options.compare[0], err);
+  if (!a) return kExitUsage;
+  const std::optional<results::ResultRecord> b = Load(options.compare[1], err);
+  if (!b) return kExitUsage;
+  int error = 0;
+  if (!WriteOut(
+          out,
+          ComparisonText(options, results::Compare(*a, options.compare[0], *b, options.compare[1])),
+          error))
+    return ReportNotWritten(err, error);
+  return kExitOk;
+}
+
+// Saves a complete run as a result file; the line on standard error says
+// where, or why not. The file's path, or "" when it was not saved.
+std::string SaveResult(const ReportData& data, const ReportEnvironment& env,
+                       std::chrono::system_clock::time_point started, std::ostream& err) {
+  results::ResultRecord record;
+  record.program = kProgramName;
+  record.version = data.version;
+  record.time = data.time;
+  if (data.cpu_info) {
+    record.cpu_info = data.cpu_info->slots;
+    record.cpu_info_details = data.cpu_info->hints;
+  }
+  record.benchmark = *data.benchmark;
+  try {
+    const std::string path = results::SaveRecord(record, env.results_folder(), started);
+    err << kProgramName << ": result saved to " << platform::PrintableText(path) << '\n';
+    return path;
+  } catch (const results::SaveError& e) {
+    err << kProgramName << ": the result could not be saved: " << platform::PrintableText(e.what())
+        << '\n';
+    return {};
+  }
+}
+
 }  // namespace
 
 std::string UtcTimeText(std::chrono::system_clock::time_point t) {
@@ -141,10 +231,16 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
   if (const std::optional<int> done = ParseCommandLine(argc, argv, options, out, err)) return *done;
   if (const std::optional<std::string> refused = RefusedRamSize(options, env))
     return UsageError(err, *refused);
+  if (options.compare.size() == 2) return CompareFiles(options, out, err);
+  // A is read before the minutes of the run, not after.
+  std::optional<results::ResultRecord> compare_with;
+  if (options.compare.size() == 1 && !(compare_with = Load(options.compare[0], err)))
+    return kExitUsage;
 
   ReportData data;
   data.version = kProgramVersion;
-  data.time = UtcTimeText(env.now());
+  const std::chrono::system_clock::time_point started = env.now();
+  data.time = UtcTimeText(started);
   {
     Session session;
     Progress progress(err, env.progress_to_terminal());
@@ -154,26 +250,42 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
     session.screen.SetTextObserver({});
   }
 
+  // Only a complete run is a result.
+  const bool complete = data.benchmark && !data.error;
+  bool save_failed = false;
+  std::string saved_path;
+  if (complete && options.save) {
+    env.entering("the saving of the result");
+    saved_path = SaveResult(data, env, started, err);
+    save_failed = saved_path.empty();
+  }
+
   // A report that did not reach its reader (a full disk, a closed or
   // vanished standard output) must not pass for one: the stream's state
   // after the flush tells whether every byte was taken.
   env.entering("the writing of the report");
-  const std::string report = ReportText(options, data);
-  errno = 0;
-  out.write(report.data(), static_cast<std::streamsize>(report.size()));
-  out.flush();
-  const bool written = !out.fail();
-  const int write_errno = errno;
+  std::string report;
+  if (compare_with && complete) {
+    results::ResultRecord fresh;
+    fresh.program = kProgramName;
+    fresh.version = data.version;
+    fresh.time = data.time;
+    if (data.cpu_info) fresh.cpu_info = data.cpu_info->slots;
+    fresh.benchmark = *data.benchmark;
+    report =
+        ComparisonText(options, results::Compare(*compare_with, options.compare[0], fresh,
+                                                 saved_path.empty() ? "this run" : saved_path));
+  } else {
+    report = ReportText(options, data);
+  }
+  int write_errno = 0;
+  const bool written = WriteOut(out, report, write_errno);
 
   if (data.error) err << platform::PrintableText(*data.error) << '\n';
-  if (!written) {
-    err << kProgramName << ": the report could not be written to standard output"
-        << (write_errno != 0 ? std::string(": ") + std::strerror(write_errno) : std::string())
-        << '\n';
-    return kExitWriteError;
-  }
+  if (!written) return ReportNotWritten(err, write_errno);
   if (data.error) return kExitRunError;
   if (data.diagnostic && data.diagnostic->errors_found > 0) return kExitWrongValues;
+  if (save_failed) return kExitNotSaved;
   return kExitOk;
 }
 

@@ -10,6 +10,7 @@
 #include "BenchmarkRun.h"
 #include "DiagnosticRun.h"
 #include "MemoryStatus.h"
+#include "ResultStore.h"
 #include "Startup.h"
 
 namespace report {
@@ -33,6 +34,8 @@ struct ReportEnvironment {
   // "writing the report"; texts that live as long as the program), for the
   // line a signal that ends the program leaves.
   std::function<void(const char*)> entering = [](const char*) {};
+  // The folder result files are saved in.
+  std::function<std::string()> results_folder = [] { return results::ResultsFolder(); };
 };
 
 // The whole program: parses the command line, runs the parts asked for,

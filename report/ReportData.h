@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "ResultRecord.h"
+
 namespace report {
 
-// A slot as the window shows it: its caption and its text.
-struct Line {
-  std::string caption;
-  std::string value;
-  bool operator==(const Line&) const = default;
-};
+// The slots, rows and groups of a benchmark run are those a result file
+// holds.
+using results::Line;
+using results::BenchRow;
+using results::BenchGroup;
+using results::Benchmark;
 
 struct CpuInfo {
   std::vector<Line> slots;
@@ -28,33 +30,6 @@ struct RamInfo {
   std::vector<Line> slots;
   // The hints of the slots in use that have one (figures that do not add up).
   std::vector<Line> hints;
-};
-
-struct BenchRow {
-  std::string caption;
-  std::string text;     // the slot's text
-  std::int32_t mark{};  // the row's mark; the multi-thread rows' sums
-  double lost_percent{};   // of its time, to other programs or the host
-  double steal_percent{};  // of its time, stolen by the host
-  bool disturbed = false;  // lost more than the run allows
-};
-
-struct BenchGroup {
-  std::string name;     // "ALU Speed", ...
-  std::string caption;  // the group box's caption after the run ("ALU Speed: N Mark")
-  std::vector<BenchRow> rows;
-  std::int32_t score{};
-};
-
-struct Benchmark {
-  std::array<BenchGroup, 3> groups;  // ALU, FPU, multi-thread
-  std::vector<Line> results;         // "System results", captions as shown
-  std::int32_t total_score{};
-  std::string checksum;
-  std::string status;  // the status line
-  // One line per disturbed row ("FPU Digit Pi: 12.5% of its time lost
-  // (stolen by the host: 8.0%)"); empty for a clean run.
-  std::vector<std::string> disturbed;
 };
 
 // The first wrong value a diagnostic row met.

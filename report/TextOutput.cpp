@@ -1,5 +1,6 @@
 #include "TextOutput.h"
 
+#include <cstdio>
 #include <sstream>
 #include <string_view>
 
@@ -40,6 +41,26 @@ void WriteRamInfo(std::ostream& out, const RamInfo& info) {
   WriteLines(out, info.hints);
 }
 
+std::string SpreadText(const results::Spread& s) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.0f, %.0f, %.0f, %.1f%%", s.median, s.min, s.max,
+                s.cv_percent);
+  return text;
+}
+
+// --repeat: each row's marks over the runs.
+void WriteSpread(std::ostream& out, const Benchmark& b) {
+  out << "\nSpread over " << b.total_spread->runs
+      << " runs (median, min, max, coefficient of variation)\n";
+  constexpr const char* kPrefixes[] = {"ALU", "FPU", "MT"};
+  for (std::size_t g = 0; g < b.groups.size(); ++g)
+    for (const BenchRow& row : b.groups[g].rows)
+      if (row.spread)
+        out << "  " << kPrefixes[g] << ' ' << row.caption << ": " << SpreadText(*row.spread)
+            << '\n';
+  out << "  Total Score: " << SpreadText(*b.total_spread) << '\n';
+}
+
 void WriteBenchmark(std::ostream& out, const Benchmark& b) {
   for (const BenchGroup& group : b.groups) {
     out << '\n' << group.name << '\n';
@@ -50,6 +71,7 @@ void WriteBenchmark(std::ostream& out, const Benchmark& b) {
   WriteLines(out, b.results);
   // The status line's text starts with its own two blanks.
   out << b.status << '\n';
+  if (b.total_spread) WriteSpread(out, b);
   if (b.disturbed.empty()) return;
   out << "\nDisturbed: " << b.disturbed.size()
       << " of 24 rows lost more than 5% of their time to other programs or the host\n";

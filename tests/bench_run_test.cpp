@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "AppError.h"
@@ -332,3 +333,30 @@ TEST(DisturbanceTest, ProcStatLinesThatDoNotParseAreLeftOut) {
 }
 
 }  // namespace
+
+// Every row keeps its kernel's milliseconds beside its mark; a multi-thread
+// test keeps its slowest worker's, and a later run does not inherit a slower
+// earlier one.
+TEST(BenchmarkRunTest, EveryRowKeepsItsMilliseconds) {
+  RecordingScreen screen;
+  Results results;
+  std::string clock = "2394.567";
+  BenchmarkSetup setup = FakeSetup(screen, 2);
+  setup.alu = WithTimes(AluRows(), {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008});
+  setup.fpu = WithTimes(FpuRows(), {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008});
+  std::atomic<int> calls{0};
+  for (Row& row : setup.mt) row.kernel = [&calls] { return calls++ % 2 == 0 ? 3000 : 4500; };
+  RunBenchmark(screen, results, clock, setup);
+  std::array<std::int32_t, kTimedRows> expected{};
+  for (int i = 0; i < 8; ++i) {
+    expected[i] = 1001 + i;
+    expected[8 + i] = 2001 + i;
+    expected[16 + i] = 4500;
+  }
+  EXPECT_EQ(results.RowMs, expected);
+
+  setup.mt = MtWithTime(500);
+  RunBenchmark(screen, results, clock, setup);
+  for (int i = 16; i < 24; ++i) expected[i] = 500;
+  EXPECT_EQ(results.RowMs, expected);
+}

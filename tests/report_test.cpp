@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "FeatureProbe.h"
+#include "ScratchFolder.h"
 #include "Pages.h"
 #include "Signals.h"
 #include "Stress.h"
@@ -109,6 +110,8 @@ report::ReportEnvironment FakeMachine() {
     return m;
   };
   env.now = [] { return std::chrono::system_clock::from_time_t(1772368496); };
+  // Results are saved in a folder of the test's own, never the user's.
+  env.results_folder = [] { return testing_support::ScratchFolder("report_test_results"); };
   return env;
 }
 
@@ -287,7 +290,8 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
                                            {"mark", 24500},
                                            {"lost_percent", 0.0},
                                            {"steal_percent", 0.0},
-                                           {"disturbed", false}}));
+                                           {"disturbed", false},
+                                           {"ms", 1000}}));
   EXPECT_EQ(bench["disturbed"], Json::array());
   EXPECT_EQ(bench["multi_thread"]["rows"][5]["caption"], "Digit e");
   EXPECT_EQ(bench["multi_thread"]["caption"], "Multi Thread Speed: 44750");
@@ -346,6 +350,18 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
       // A word after the options is no value of the option before it.
       {{"--diag", "--rows", "1", "extra"}, "The following argument was not expected: extra"},
       {{"--diag", "--passes", "2", "3"}, "The following argument was not expected: 3"},
+      // Result files: --repeat counts like --passes and needs a run; two
+      // files to compare leave nothing to run.
+      {{"--bench", "--repeat", "0"}, "--repeat: Value 0 not in range 1 to 2147483647"},
+      {{"--bench", "--repeat", "02"}, "--repeat: Value 02 not in range 1 to 2147483647"},
+      {{"--repeat", "2"}, "--repeat requires --bench"},
+      {{"--compare", "a.json", "b.json", "--repeat", "2"}, "--repeat requires --bench"},
+      {{"--compare", "a.json", "b.json", "--bench"},
+       "--compare with two files runs nothing: leave out --bench"},
+      {{"--compare", "a.json", "--diag"}, "--diag excludes --compare"},
+      {{"--compare"}, "--compare: 1 required A.json [B.json] missing"},
+      {{"--compare", "a.json", "b.json", "c.json"},
+       "The following argument was not expected: c.json"},
       // What the message quotes reaches the terminal without its controls.
       {{"\x1b]0;title\a"}, "The following argument was not expected: ?]0;title?"},
   };

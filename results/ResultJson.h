@@ -1,0 +1,41 @@
+#pragma once
+// A result as JSON: the same document velistra-report prints for a
+// benchmark run with --json, with the file format's version. Reading a file
+// back checks everything it uses, so a file that is not a result file, is
+// cut short or comes from a newer program is refused with one clear message.
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "ResultRecord.h"
+
+namespace results {
+
+using Json = nlohmann::ordered_json;
+
+// A result file that cannot be used; what() names the file and says why.
+class ResultFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// {"caption": text, ...} in the lines' order.
+Json LinesJson(const std::vector<Line>& lines);
+// The "benchmark" object: the three groups with their rows, the system
+// results, the total, the checksum, the status line, the disturbed rows,
+// and each spread when the run was repeated.
+Json BenchmarkJson(const Benchmark& benchmark);
+// The whole file.
+Json RecordJson(const ResultRecord& record);
+// The file's text: the document, indented, ending with a line break.
+std::string RecordText(const ResultRecord& record);
+
+// Reads a file's text back; `name` is how messages name the file. Throws
+// ResultFileError.
+ResultRecord ParseRecord(std::string_view text, const std::string& name);
+// Reads the file at `path`. Throws ResultFileError.
+ResultRecord LoadRecord(const std::string& path);
+
+}  // namespace results

@@ -1,0 +1,420 @@
+// Result files: the atomic save (a write that fails half-way leaves
+// nothing), a folder that cannot be written, names that never replace a
+// file, the file read back, the comparison of two fixture files, files that
+// are refused, and --repeat's spread, through velistra-report's own code.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Comparison.h"
+#include "Report.h"
+#include "ResultJson.h"
+#include "ResultStore.h"
+#include "ScratchFolder.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+const std::string kFixtures = std::string(VELISTRA_FIXTURES) + "/results";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An empty folder of the test's own.
+std::string FreshFolder(const std::string& name) {
+  const std::string folder = testing_support::ScratchFolder("results_test") + "/" + name;
+  fs::remove_all(folder);
+  return folder;
+}
+
+const auto kTime = std::chrono::system_clock::from_time_t(1797495330);  // 2026-12-17T08:15:30Z
+
+// A machine whose kernels take 1000 ms (2000 ms in the runs `slow_runs`
+// names, for the first ALU row), start-up on fakes.
+report::ReportEnvironment FakeMachine(const std::string& folder, std::vector<int> slow_runs = {}) {
+  report::ReportEnvironment env;
+  sysinfo::StartupEnvironment& s = env.startup;
+  s.time_block = [](std::size_t) { return std::optional<std::int32_t>(10000); };
+  s.write_speed = [] { return std::optional<std::int32_t>(5000); };
+  s.processor_count = [] { return std::uint8_t{2}; };
+  s.feature_probe = [](platform::Screen&) {};
+  s.cache_description = [] { return sysinfo::CacheDescription{}; };
+  s.measure_clock = [](std::string& text) { text = "2446.164"; };
+  s.loaded_clock = [] { return std::optional<double>(); };
+  s.processor_key = [] {
+    return std::optional<platform::ProcessorKey>(
+        platform::ProcessorKey{"Test CPU 3000", "TestVendor", "x86 Family 6 Model 1 Stepping 2"});
+  };
+  auto run = std::make_shared<int>(0);
+  for (int i = 0; i < 8; ++i) {
+    env.benchmark.alu[i].kernel = [] { return 1000; };
+    env.benchmark.fpu[i].kernel = [i] { return 1000 + i; };
+    env.benchmark.mt[i].kernel = [] { return 1000; };
+  }
+  env.benchmark.alu[0].kernel = [run, slow_runs] {
+    ++*run;
+    return std::find(slow_runs.begin(), slow_runs.end(), *run) != slow_runs.end() ? 2000 : 1000;
+  };
+  env.benchmark.processor_count = [] { return std::uint8_t{2}; };
+  env.benchmark.set_priority_normal = [] {};
+  env.benchmark.sample_machine = [](int processor) {
+    bench::MachineSample m;
+    m.processor = processor;
+    return m;
+  };
+  env.memory_status = [] {
+    platform::MemoryStatus m;
+    m.total_phys = 8ull << 30;
+    m.avail_phys = 6ull << 30;
+    return m;
+  };
+  env.now = [] { return kTime; };
+  env.results_folder = [folder] { return folder; };
+  return env;
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Report(const report::ReportEnvironment& env, std::vector<std::string> args) {
+  args.insert(args.begin(), "velistra-report");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int status = report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// ---- saving ----------------------------------------------------------------------
+
+// The disk fills up or fails at each step of a save: the save reports one
+// error naming the file and the reason, and the folder holds no file at all,
+// neither the result nor the temporary one.
+TEST(SaveTest, AWriteThatFailsHalfWayLeavesNoFile) {
+  struct Case {
+    const char* what;
+    int fail_at_write;  // the write call that fails (1 = the first), 0 for none
+    bool fail_fsync;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"disk full at once", 1, false, "No space left on device"},
+      {"disk full after part of the text", 2, false, "No space left on device"},
+      {"flush to the disk fails", 0, true, "Input/output error"},
+  };
+  const std::string text(100000, 'x');
+  for (const Case& c : cases) {
+    const std::string folder = FreshFolder("interrupted");
+    results::FileCalls calls;
+    int writes = 0;
+    calls.write = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+      if (++writes == c.fail_at_write) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return ::write(fd, data, std::min<std::size_t>(size, 4096));  // part by part
+    };
+    calls.fsync = [&](int fd) {
+      if (!c.fail_fsync) return ::fsync(fd);
+      errno = EIO;
+      return -1;
+    };
+    try {
+      results::SaveNewFile(folder, kTime, text, calls);
+      ADD_FAILURE() << c.what << ": saved";
+    } catch (const results::SaveError& e) {
+      EXPECT_EQ(std::string(e.what()), folder + "/2026-12-17T08-15-30Z.json: " + c.reason)
+          << c.what;
+    }
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>()) << c.what;
+  }
+}
+
+// A new result takes the next free name; the files there stay as they were.
+TEST(SaveTest, NewResultsNeverReplaceAFile) {
+  const std::string base = FreshFolder("names");
+  const std::string folder = base + "/made/by/the/save";
+  std::vector<std::string> paths;
+  for (const char* text : {"first", "second", "third"})
+    paths.push_back(results::SaveNewFile(folder, kTime, text));
+  EXPECT_EQ(FilesIn(folder),
+            (std::vector<std::string>{"2026-12-17T08-15-30Z-2.json", "2026-12-17T08-15-30Z-3.json",
+                                      "2026-12-17T08-15-30Z.json"}));
+  EXPECT_EQ(ReadFile(paths[0]), "first");
+  EXPECT_EQ(ReadFile(paths[2]), "third");
+  // The folders the save made are the user's alone.
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((base + "/made").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(SaveTest, TheFolderFollowsTheXdgRules) {
+  struct Case {
+    const char* data_home;
+    const char* home;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/data", "/home/u", "/data/velistra/results"},
+      {nullptr, "/home/u", "/home/u/.local/share/velistra/results"},
+      {"relative", "/home/u", "/home/u/.local/share/velistra/results"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    const auto env = [&c](const char* name) -> const char* {
+      return std::string(name) == "XDG_DATA_HOME" ? c.data_home
+             : std::string(name) == "HOME"        ? c.home
+                                                  : nullptr;
+    };
+    EXPECT_EQ(results::ResultsFolder(env), c.folder);
+  }
+}
+
+// velistra-report with a folder that cannot be made: the report is what it
+// would have been without saving, one line says why the result was lost,
+// and the status says so too.
+TEST(SaveTest, AFolderThatCannotBeWrittenLosesOnlyTheFile) {
+  const std::string base = FreshFolder("unwritable");
+  fs::create_directories(base);
+  WriteFile(base + "/file", "a file where the folder should be");
+  const std::string folder = base + "/file/results";
+
+  const Outcome lost = Report(FakeMachine(folder), {"--bench"});
+  const Outcome unsaved = Report(FakeMachine(folder), {"--bench", "--no-save"});
+  EXPECT_EQ(lost.status, 5);
+  EXPECT_EQ(lost.out, unsaved.out);
+  EXPECT_EQ(unsaved.status, 0);
+  EXPECT_EQ(unsaved.err, "");
+  EXPECT_EQ(lost.err,
+            "velistra-report: the result could not be saved: " + base + "/file: Not a directory\n");
+}
+
+// ---- the file read back -----------------------------------------------------------
+
+// What velistra-report saved is its own --json document of the run (with the
+// format's version), and reads back to the same values.
+TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
+  const std::string folder = FreshFolder("round_trip");
+  const Outcome o = Report(FakeMachine(folder, {2}), {"--bench", "--json", "--repeat", "3"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string path = folder + "/2026-12-17T08-15-30Z.json";
+  EXPECT_EQ(o.err, "velistra-report: result saved to " + path + "\n");
+  ASSERT_EQ(FilesIn(folder).size(), 1u);
+
+  const Json printed = Json::parse(o.out);
+  const Json saved = Json::parse(ReadFile(path));
+  for (const char* key : {"program", "version", "time", "format_version", "cpu_info",
+                          "cpu_info_details", "benchmark"})
+    EXPECT_EQ(saved[key], printed[key]) << key;
+  EXPECT_EQ(saved["format_version"], 1);
+
+  const results::ResultRecord record = results::LoadRecord(path);
+  EXPECT_EQ(results::RecordText(record), ReadFile(path));
+  const results::BenchRow& first = record.benchmark.groups[0].rows[0];
+  EXPECT_EQ(first.caption, "Fibonachi digits");
+  EXPECT_EQ(first.ms, 1000);  // the last run's
+  EXPECT_EQ(record.benchmark.groups[1].rows[7].ms, 1007);
+  // Marks 19000, 9500, 19000 over the three runs.
+  ASSERT_TRUE(first.spread);
+  EXPECT_EQ(first.spread->runs, 3);
+  EXPECT_EQ(first.spread->median, 19000);
+  EXPECT_EQ(first.spread->min, 9500);
+  EXPECT_EQ(first.spread->max, 19000);
+  EXPECT_NEAR(first.spread->cv_percent, 100.0 / std::sqrt(3.0) * 3.0 / 5.0, 1e-9);
+  const results::BenchRow& steady = record.benchmark.groups[0].rows[1];
+  ASSERT_TRUE(steady.spread);
+  EXPECT_EQ(steady.spread->cv_percent, 0.0);
+  ASSERT_TRUE(record.benchmark.total_spread);
+  EXPECT_LT(record.benchmark.total_spread->min, record.benchmark.total_spread->max);
+
+  // A record with every optional part set survives the text unchanged.
+  results::ResultRecord full = record;
+  full.program = "velistra";
+  full.cpu_info_details = {{"Core Speed", "two\nlines"}};
+  full.benchmark.disturbed = {"ALU Brute force: 12.5% of its time lost"};
+  full.benchmark.groups[2].rows[3].lost_percent = 12.25;
+  full.benchmark.groups[2].rows[3].disturbed = true;
+  EXPECT_EQ(results::ParseRecord(results::RecordText(full), "x"), full);
+}
+
+TEST(ResultFileTest, RepeatShowsEachRowsSpreadInTheText) {
+  const std::string folder = FreshFolder("repeat_text");
+  const Outcome o = Report(FakeMachine(folder, {2}), {"--bench", "--repeat", "3", "--no-save"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>());
+  EXPECT_NE(o.out.find("\nSpread over 3 runs (median, min, max, coefficient of variation)\n"
+                       "  ALU Fibonachi digits: 19000, 9500, 19000, 34.6%\n"
+                       "  ALU Factorial formula: 22000, 22000, 22000, 0.0%\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("\n  MT Prime: 43000, 43000, 43000, 0.0%\n  Total Score: "),
+            std::string::npos)
+      << o.out;
+}
+
+// ---- comparing ---------------------------------------------------------------------
+
+TEST(CompareTest, TwoFilesSideBySideWithTheRatioAndWhatDiffers) {
+  const std::string a = kFixtures + "/a.json";
+  const std::string b = kFixtures + "/b.json";
+  const Outcome o = Report(FakeMachine(FreshFolder("unused")), {"--compare", a, b});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(
+      o.out,
+      "A: " + a + " (velistra-report 2.0.0, 2026-12-01T10:00:00Z, Test CPU 3000 [2446.164 Mhz])\n" +
+          "B: " + b + " (velistra 2.0.0, 2026-12-02T11:30:00Z, Other CPU 4000 [3000.000 Mhz])\n" +
+          R"(
+Row                                  A         B     B/A  differs
+ALU Fibonachi digits             19000     38000   2.000  *
+ALU Factorial formula            22000     22440   1.020
+ALU Ferma formula                21500     21500   1.000
+ALU Brute force                  24500     24500   1.000
+ALU Matrix addition              28000     28000   1.000
+ALU Matrix multiply              24000     24000   1.000
+ALU Quick sort [256kb]           23000     23000   1.000
+ALU Non-attack Queens            29500     29500   1.000
+FPU Hyperbolic cosecant          27500     27500   1.000
+FPU Hyperbolic tangent           23000     23000   1.000
+FPU Digit Pi                     28000     14000   0.500  *
+FPU Mandelbrot's fractal         30000     30000   1.000
+FPU Pictures morphing            23500     23500   1.000
+FPU Factorial                    25500     25500   1.000
+FPU Prime                        21500     21500   1.000
+FPU Digit e                      21000     21000   1.000
+MT Fibonachi digits              38000     38000   1.000
+MT Factorial formula             44000     44000   1.000
+MT Ferma formula                 43000     43000   1.000
+MT Quick sort [256kb]            46000     46000   1.000
+MT Hyperbolic cosecant           55000     55000   1.000
+MT Digit e                           0     42000       -  *
+MT Pictures morphing             47000     47000   1.000
+MT Prime                         43000         0   0.000  *
+Total Score                      37558     40000   1.065  *
+
+* differs by more than the rows' own spread over the repeated runs
+)");
+
+  const Outcome json = Report(FakeMachine(FreshFolder("unused")), {"--compare", a, b, "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  EXPECT_EQ(doc["a"]["file"], a);
+  EXPECT_EQ(doc["b"]["program"], "velistra");
+  ASSERT_EQ(doc["rows"].size(), 25u);
+  EXPECT_EQ(doc["rows"][0], Json::parse(R"({"row": "ALU Fibonachi digits", "a": 19000.0,
+                                            "b": 38000.0, "ratio": 2.0, "differs": true})"));
+  EXPECT_EQ(doc["rows"][1]["differs"], false);
+  EXPECT_EQ(doc["rows"][21]["ratio"], nullptr);
+}
+
+// Without a spread in both files nothing is judged; B defaults to a fresh
+// run, which is saved.
+TEST(CompareTest, AFileAgainstAFreshRun) {
+  const std::string folder = FreshFolder("fresh");
+  const Outcome o = Report(FakeMachine(folder), {"--compare", kFixtures + "/a.json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string saved = folder + "/2026-12-17T08-15-30Z.json";
+  EXPECT_EQ(o.err, "velistra-report: result saved to " + saved + "\n");
+  EXPECT_NE(o.out.find("\nB: " + saved +
+                       " (velistra-report 2.0.0, 2026-12-17T08:15:30Z, Test CPU "
+                       "3000 [2446.164 Mhz])\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("\nALU Fibonachi digits             19000     19000   1.000\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("\nDifferences are judged only when both files carry a spread"),
+            std::string::npos);
+}
+
+// A file that cannot be compared ends the command before anything runs,
+// with exit status 2 and one line naming the file and what is wrong.
+TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
+  const std::string folder = FreshFolder("bad");
+  fs::create_directories(folder);
+  const std::string good = ReadFile(kFixtures + "/a.json");
+  Json newer = Json::parse(good);
+  newer["format_version"] = 2;
+  Json no_rows = Json::parse(good);
+  no_rows["benchmark"]["fpu"].erase("rows");
+  Json wrong_type = Json::parse(good);
+  wrong_type["benchmark"]["alu"]["rows"][2]["mark"] = "fast";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;  // after the file's path
+  };
+  const Case cases[] = {
+      {"text.json", "Hello, world\n", ": not JSON ("},
+      {"cut.json", good.substr(0, good.size() / 2), ": truncated (the JSON document ends early)"},
+      {"empty.json", "", ": truncated (the file is empty)"},
+      {"newer.json", newer.dump(),
+       ": format version 2 comes from a newer program; this one reads up to version 1"},
+      {"other.json", R"({"program": "velistra-report", "version": "2.0.0"})",
+       ": not a result file of Velistra Multi Core (format_version is missing)"},
+      {"list.json", "[1, 2, 3]",
+       ": not a result file of Velistra Multi Core (the document is no object)"},
+      {"no_rows.json", no_rows.dump(),
+       ": not a result file of Velistra Multi Core (benchmark.fpu.rows is missing)"},
+      {"wrong_type.json", wrong_type.dump(),
+       ": not a result file of Velistra Multi Core (benchmark.alu.rows[2].mark is not a whole "
+       "number)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    WriteFile(path, c.text);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--compare", path, kFixtures + "/b.json"},
+          std::vector<std::string>{"--compare", kFixtures + "/b.json", path},
+          std::vector<std::string>{"--compare", path, "--json"}}) {
+      bool ran = false;
+      report::ReportEnvironment env = FakeMachine(FreshFolder("unused"));
+      env.entering = [&ran](const char*) { ran = true; };
+      const Outcome o = Report(env, args);
+      EXPECT_EQ(o.status, 2) << c.name;
+      EXPECT_EQ(o.out, "") << c.name;
+      EXPECT_FALSE(ran) << c.name;
+      const std::string start = "velistra-report: " + path + c.message;
+      EXPECT_EQ(o.err.rfind(start, 0), 0u) << c.name << ": " << o.err;
+      EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;  // one line
+    }
+  }
+  const Outcome missing = Report(FakeMachine(folder), {"--compare", folder + "/none.json"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "velistra-report: " + folder +
+                             "/none.json: cannot be read: No such file or directory\n");
+}
+
+}  // namespace
