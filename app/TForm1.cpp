@@ -2,16 +2,25 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QAction>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QWindow>
 #include <new>
 
 #include "Centring.h"
+#include "Comparison.h"
+#include "ComparisonDialog.h"
+#include "ResultJson.h"
+#include "ResultStore.h"
+#include "RunRecord.h"
 #include "HomepageAddress.h"
 #include "Pictures.h"
 #include "SlotAccessibility.h"
@@ -74,6 +83,22 @@ TForm1::TForm1(QWidget* parent)
   connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(ui_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(ui_->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+
+  // The results panel keeps, saves and compares results through its
+  // context menu; the panel's labels and RUN pass a right click on to it.
+  results_folder_ = results::ResultsFolder();
+  choose_file_ = [this](const QString& caption, bool save) {
+    const QString folder = QString::fromStdString(results_folder_);
+    const QString filter = QStringLiteral("Results (*.json)");
+    return save ? QFileDialog::getSaveFileName(this, caption, folder, filter)
+                : QFileDialog::getOpenFileName(this, caption, folder, filter);
+  };
+  ui_->Panel50->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui_->Panel50, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu* menu = CreateResultsMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(ui_->Panel50->mapToGlobal(at));
+  });
   FormCreate();
 
   // The splash is created after the main window, hidden; it centres itself.
@@ -220,8 +245,146 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Button1Click() {
-  RunCommand(
-      [this] { bench::RunBenchmark(*screen_, results_, MeasuredClockText, benchmark_setup_); });
+  RunCommand([this] {
+    const auto started = std::chrono::system_clock::now();
+    bench::RunBenchmark(*screen_, results_, MeasuredClockText, benchmark_setup_);
+    KeepRun(started);
+  });
+}
+
+// ---- results: keep, save, compare ---------------------------------------------------
+
+namespace {
+
+QSettings Settings() {
+  return QSettings(QStringLiteral("velistra"), QStringLiteral("velistra"));
+}
+const QString kSaveEveryResultKey = QStringLiteral("results/save_every_result");
+
+}  // namespace
+
+bool TForm1::SaveEveryResult() const {
+  return Settings().value(kSaveEveryResultKey, true).toBool();
+}
+
+void TForm1::SetSaveEveryResult(bool on) {
+  Settings().setValue(kSaveEveryResultKey, on);
+}
+
+void TForm1::KeepRun(std::chrono::system_clock::time_point started) {
+  // The sums the last workers posted reach their slots first.
+  screen_->Pump();
+  results::ResultRecord record;
+  record.program = "velistra";
+  record.version = results::ProgramVersion();
+  record.time = results::IsoTime(started);
+  record.cpu_info = results::CollectCpuInfo(*screen_);
+  record.cpu_info_details = results::CollectCpuInfoDetails([this](platform::Control c) {
+    const auto name = platform::ControlName(c);
+    const QWidget* w =
+        findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    return w != nullptr ? w->toolTip().toStdString() : std::string();
+  });
+  record.benchmark = results::CollectBenchmark(*screen_, results_);
+  last_run_ = std::move(record);
+  last_run_file_.clear();
+  if (!SaveEveryResult()) return;
+  try {
+    last_run_file_ = results::SaveRecord(*last_run_, results_folder_, started);
+    last_save_error_.clear();
+  } catch (const results::SaveError& e) {
+    SaveFailed(e.what());
+  }
+}
+
+void TForm1::SaveFailed(const std::string& message) {
+  if (message == last_save_error_) return;
+  last_save_error_ = message;
+  show_notice_(QStringLiteral("The result could not be saved:\n") +
+               QString::fromStdString(message));
+}
+
+QMenu* TForm1::CreateResultsMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("ResultsMenu"));
+  QAction* save_as =
+      menu->addAction(QStringLiteral("Save results as\u2026"), this, &TForm1::SaveResultsAs);
+  // Only a complete RUN of this session is there to save.
+  save_as->setEnabled(last_run_.has_value() && !command_running_);
+  menu->addAction(QStringLiteral("Compare with a saved result\u2026"), this,
+                  &TForm1::CompareWithSavedResult)
+      ->setEnabled(!command_running_);
+  menu->addAction(QStringLiteral("Open results folder"), this, &TForm1::OpenResultsFolder);
+  menu->addSeparator();
+  QAction* every = menu->addAction(QStringLiteral("Save every result"));
+  every->setCheckable(true);
+  every->setChecked(SaveEveryResult());
+  connect(every, &QAction::toggled, this, [this](bool on) { SetSaveEveryResult(on); });
+  return menu;
+}
+
+void TForm1::SaveResultsAs() {
+  if (!last_run_) return;
+  const QString path = choose_file_(QStringLiteral("Save results as"), true);
+  if (path.isEmpty()) return;
+  try {
+    results::SaveFileAs(path.toStdString(), results::RecordText(*last_run_));
+  } catch (const results::SaveError& e) {
+    show_notice_(QStringLiteral("The result could not be saved:\n") + QString::fromUtf8(e.what()));
+  }
+}
+
+std::optional<results::ResultRecord> TForm1::LoadChosen(const QString& path) {
+  try {
+    return results::LoadRecord(path.toStdString());
+  } catch (const results::ResultFileError& e) {
+    show_notice_(QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+}
+
+// A saved result against this session's last RUN; before any RUN, two
+// saved results, the earlier one (A) asked for first.
+void TForm1::CompareWithSavedResult() {
+  const bool against_run = last_run_.has_value();
+  const QString a_path = choose_file_(against_run ? QStringLiteral("Compare with a saved result")
+                                                  : QStringLiteral("First result (A)"),
+                                      false);
+  if (a_path.isEmpty()) return;
+  const std::optional<results::ResultRecord> a = LoadChosen(a_path);
+  if (!a) return;
+  results::ResultRecord b_record;
+  std::string b_name;
+  if (against_run) {
+    b_record = *last_run_;
+    b_name = last_run_file_.empty() ? "this session's last RUN" : last_run_file_;
+  } else {
+    const QString b_path = choose_file_(QStringLiteral("Second result (B)"), false);
+    if (b_path.isEmpty()) return;
+    const std::optional<results::ResultRecord> b = LoadChosen(b_path);
+    if (!b) return;
+    b_record = *b;
+    b_name = b_path.toStdString();
+  }
+  auto* dialog =
+      new ComparisonDialog(results::Compare(*a, a_path.toStdString(), b_record, b_name), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
+void TForm1::OpenResultsFolder() {
+  try {
+    results::MakeFolder(results_folder_);
+  } catch (const results::SaveError& e) {
+    show_notice_(QStringLiteral("The results folder could not be made:\n") +
+                 QString::fromUtf8(e.what()));
+    return;
+  }
+  const QString folder = QString::fromStdString(results_folder_);
+  if (!open_url_(QUrl::fromLocalFile(folder)))
+    show_notice_(
+        QStringLiteral("No program on this desktop opens folders.\nThe results folder is ") +
+        folder);
 }
 
 void TForm1::Button2Click() { close(); }

@@ -7,16 +7,21 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "BenchmarkRun.h"
 #include "DiagnosticRun.h"
 #include "MemoryPage.h"
 #include "ProbeResults.h"
 #include "QtScreen.h"
+#include "ResultRecord.h"
 #include "Startup.h"
 
+class QMenu;
 class TForm2;
 
 namespace Ui {
@@ -46,6 +51,22 @@ class TForm1 : public QWidget {
   void SetMemoryStatusReader(std::function<platform::MemoryStatus()> read) {
     read_memory_status_ = std::move(read);
   }
+  // Where RUN saves its results (the user's data folder by default).
+  void SetResultsFolder(std::string folder) { results_folder_ = std::move(folder); }
+  // Asks the user for a result file, to write (`save`) or to read; "" when
+  // the user cancels. The default is the desktop's file dialog.
+  void SetFileChooser(std::function<QString(const QString& caption, bool save)> choose) {
+    choose_file_ = std::move(choose);
+  }
+
+  // The results panel's context menu, as a right click on the panel opens
+  // it.
+  QMenu* CreateResultsMenu(QWidget* parent);
+  // This session's last complete RUN, as a result file holds it.
+  const std::optional<results::ResultRecord>& last_run() const { return last_run_; }
+  // The "Save every result" setting, kept between sessions.
+  bool SaveEveryResult() const;
+  void SetSaveEveryResult(bool on);
 
   QtScreen& screen() { return *screen_; }
   const bench::Results& results() const { return results_; }
@@ -70,6 +91,9 @@ class TForm1 : public QWidget {
   void TabSheet2Show();
   void TabSheet2Hide();
   void Timer1Timer();
+  void SaveResultsAs();
+  void CompareWithSavedResult();
+  void OpenResultsFolder();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -91,6 +115,12 @@ class TForm1 : public QWidget {
   // program ends once it is over when the user asked to close meanwhile.
   void RunCommand(const std::function<void()>& command);
   void ShowError(const QString& message);
+  // Keeps a complete RUN and saves it when the setting says so.
+  void KeepRun(std::chrono::system_clock::time_point started);
+  // A failed save shows one box; the same failure again shows none.
+  void SaveFailed(const std::string& message);
+  // A result file read back, or nothing after the notice box said why not.
+  std::optional<results::ResultRecord> LoadChosen(const QString& path);
 
   std::unique_ptr<Ui::TForm1> ui_;
   std::unique_ptr<TForm2> form2_;
@@ -118,4 +148,9 @@ class TForm1 : public QWidget {
   std::function<void(const QString&)> show_notice_;
   std::function<bool(const QUrl&)> open_url_;
   std::function<void()> quit_;
+  std::optional<results::ResultRecord> last_run_;
+  std::string last_run_file_;  // where the last RUN was saved, "" when it was not
+  std::string results_folder_;
+  std::string last_save_error_;
+  std::function<QString(const QString&, bool)> choose_file_;
 };

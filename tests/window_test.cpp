@@ -1,5 +1,6 @@
 // The window offscreen: its frame, pages, texts and fonts found by
-// objectName, and RUN, CLOSE and the error box driven through it.
+// objectName, and RUN, CLOSE and the error box driven through it; the
+// results panel's context menu, saving and the comparison dialog.
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,27 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QImage>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <vector>
 
 #include "Centring.h"
+#include "ComparisonDialog.h"
+#include "ResultJson.h"
+#include "ScratchFolder.h"
 #include "Fonts.h"
 #include "HomepageAddress.h"
 #include "StatusLine.h"
@@ -800,11 +810,212 @@ TEST(ToolTipTest, WrappedToTheWindowInTheTooltipFace) {
   EXPECT_EQ(Find(form, "Label105")->toolTip(), "Click to go Homepage");
 }
 
+// ---- results: keep, save, compare ---------------------------------------------------
+
+const std::string kResultFixtures = std::string(VELISTRA_FIXTURES) + "/results";
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(folder)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FreshResultsFolder(const char* name) {
+  const std::string folder = testing_support::ScratchFolder("window_results") + "/" + name;
+  std::filesystem::remove_all(folder);
+  return folder;
+}
+
+// The context menu a right click on the results panel opens (its picture
+// and labels pass the click on), with the three entries and the setting;
+// "Save results as…" waits for a complete RUN.
+TEST(ResultsMenuTest, ARightClickOnTheResultsPanelOpensTheMenu) {
+  TestForm form;
+  form.SetResultsFolder(FreshResultsFolder("menu"));
+  form.show();
+  WaitForActivation(form);
+  for (const char* name : {"Image3", "Label56", "Panel50"}) {
+    QWidget* target = Find(form, name);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(target, &click);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "ResultsMenu" && w->isVisible()) menu = qobject_cast<QMenu*>(w);
+    ASSERT_NE(menu, nullptr) << name;
+    QStringList texts;
+    for (const QAction* a : menu->actions()) texts << a->text();
+    EXPECT_EQ(texts, QStringList({QString::fromUtf8("Save results as\u2026"),
+                                  QString::fromUtf8("Compare with a saved result\u2026"),
+                                  "Open results folder", "", "Save every result"}))
+        << name;
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());  // nothing run yet
+    EXPECT_TRUE(menu->actions()[4]->isCheckable());
+    menu->close();
+  }
+  form.SetBenchmarkSetup(FakeKernels());
+  form.Button1Click();
+  std::unique_ptr<QMenu> after(form.CreateResultsMenu(&form));
+  EXPECT_TRUE(after->actions()[0]->isEnabled());
+}
+
+// Each complete RUN is saved as the report saves it, unless the setting is
+// off; a folder that cannot be written shows one box for the same failure,
+// and RUN goes on working.
+TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
+  TestForm form;
+  const std::string folder = FreshResultsFolder("runs");
+  form.SetResultsFolder(folder);
+  std::vector<QString> notices;
+  form.SetNoticeBox([&](const QString& message) { notices.push_back(message); });
+  form.show();
+  WaitForActivation(form);
+  form.SetBenchmarkSetup(FakeKernels());
+  form.SetSaveEveryResult(true);
+  form.Button1Click();
+  const std::vector<std::string> files = FilesIn(folder);
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_TRUE(form.last_run());
+  const results::ResultRecord saved = results::LoadRecord(files[0]);
+  EXPECT_EQ(saved, *form.last_run());
+  EXPECT_EQ(saved.program, "velistra");
+  EXPECT_EQ(saved.cpu_info[0],
+            (results::Line{"CPU Name", LabelText(form, "Panel4").toStdString()}));
+  const results::BenchRow& mt_prime = saved.benchmark.groups[2].rows[7];
+  EXPECT_EQ(mt_prime.text, "43000");  // the last workers' sums reached the slot
+  EXPECT_EQ(mt_prime.ms, 1000);
+  EXPECT_EQ(saved.benchmark.total_score, form.results().TotalScore);
+
+  // "Save results as…" writes the same file where the user says.
+  const std::string copy = folder + "/copy.json";
+  form.SetFileChooser([&](const QString&, bool save) {
+    EXPECT_TRUE(save);
+    return QString::fromStdString(copy);
+  });
+  form.SaveResultsAs();
+  EXPECT_EQ(results::LoadRecord(copy), saved);
+  std::filesystem::remove(copy);
+
+  // The setting, as the menu's check item changes it.
+  std::unique_ptr<QMenu> menu(form.CreateResultsMenu(&form));
+  menu->actions()[4]->setChecked(false);
+  EXPECT_FALSE(form.SaveEveryResult());
+  form.Button1Click();
+  EXPECT_EQ(FilesIn(folder).size(), 1u);
+  form.SetSaveEveryResult(true);
+
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/file") << "in the way";
+  form.SetResultsFolder(folder + "/file/results");
+  form.Button1Click();
+  form.Button1Click();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], QString::fromStdString("The result could not be saved:\n" + folder +
+                                               "/file: Not a directory"));
+  EXPECT_FALSE(form.CommandRunning());
+  EXPECT_EQ(LabelText(form, "Panel25"), "19000");
+}
+
+// Before any RUN, "Compare with a saved result…" asks for two files (A
+// first); the dialog shows every row with both marks and the ratio, and
+// Esc closes it. After a RUN one file is compared with that RUN.
+TEST(ComparisonDialogTest, ShowsTheRowsAndClosesOnEsc) {
+  TestForm form;
+  form.SetResultsFolder(FreshResultsFolder("compare"));
+  form.show();
+  WaitForActivation(form);
+  std::vector<QString> asked;
+  std::vector<QString> answers = {QString::fromStdString(kResultFixtures + "/a.json"),
+                                  QString::fromStdString(kResultFixtures + "/b.json")};
+  form.SetFileChooser([&](const QString& caption, bool save) {
+    EXPECT_FALSE(save);
+    asked.push_back(caption);
+    const QString answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  });
+  form.CompareWithSavedResult();
+  EXPECT_EQ(asked, std::vector<QString>({"First result (A)", "Second result (B)"}));
+  auto* dialog = form.findChild<ComparisonDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  const QTableWidget* table = dialog->Table();
+  ASSERT_EQ(table->rowCount(), 25);
+  const auto row = [table](int r) {
+    QStringList cells;
+    for (int c = 0; c < 4; ++c) cells << table->item(r, c)->text();
+    return cells;
+  };
+  EXPECT_EQ(row(0), QStringList({"ALU Fibonachi digits", "19000", "38000", "2.000 *"}));
+  EXPECT_EQ(row(1), QStringList({"ALU Factorial formula", "22000", "22440", "1.020"}));
+  EXPECT_EQ(row(21), QStringList({"MT Digit e", "0", "42000", "- *"}));
+  EXPECT_EQ(row(24), QStringList({"Total Score", "37558", "40000", "1.065 *"}));
+  // The bar of a row: painted right of the middle for B faster, left for
+  // slower.
+  QImage image(dialog->size(), QImage::Format_RGB32);
+  dialog->render(&image);
+  const auto bar_colour = [&](int r, int dx) {
+    const QRect cell = table->visualRect(table->model()->index(r, 4));
+    const QPoint at = table->viewport()->mapTo(dialog, cell.center() + QPoint(dx, 0));
+    return image.pixelColor(at);
+  };
+  EXPECT_EQ(bar_colour(0, 20), QColor(0x2e, 0x8b, 0x57));
+  EXPECT_EQ(bar_colour(10, -20), QColor(0xc0, 0x39, 0x2b));
+  EXPECT_NE(bar_colour(10, 20), QColor(0xc0, 0x39, 0x2b));
+  const QPointer<ComparisonDialog> watched(dialog);
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watched.isNull());  // closed and gone
+
+  form.SetBenchmarkSetup(FakeKernels());
+  form.Button1Click();
+  asked.clear();
+  answers = {QString::fromStdString(kResultFixtures + "/a.json")};
+  form.CompareWithSavedResult();
+  EXPECT_EQ(asked, std::vector<QString>({QString::fromUtf8("Compare with a saved result")}));
+  dialog = form.findChild<ComparisonDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Table()->item(0, 1)->text(), "19000");  // A: the file
+  EXPECT_EQ(dialog->Table()->item(0, 2)->text(), "19000");  // B: the RUN
+  dialog->close();
+}
+
+TEST(ResultsMenuTest, OpenResultsFolderMakesItAndSaysWhenNothingOpensIt) {
+  TestForm form;
+  const std::string folder = FreshResultsFolder("open") + "/results";
+  form.SetResultsFolder(folder);
+  std::vector<QUrl> opened;
+  std::vector<QString> notices;
+  bool file_manager = true;
+  form.SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return file_manager;
+  });
+  form.SetNoticeBox([&](const QString& message) { notices.push_back(message); });
+  form.OpenResultsFolder();
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
+  EXPECT_TRUE(notices.empty());
+  file_manager = false;
+  form.OpenResultsFolder();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], QString::fromStdString("No program on this desktop opens folders.\n"
+                                               "The results folder is " +
+                                               folder));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // No display needed: the offscreen platform unless told otherwise.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Results and settings go to folders of the tests' own, never the user's.
+  qputenv("XDG_DATA_HOME", testing_support::ScratchFolder("window_data").c_str());
+  qputenv("XDG_CONFIG_HOME", testing_support::ScratchFolder("window_config").c_str());
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   LoadFonts();
