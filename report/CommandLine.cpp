@@ -207,7 +207,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   std::string repeat;
   CLI::Option* repeat_option =
       app.add_option("--repeat", repeat,
-                     "Run the benchmark N times: each row's and the total's median, min, max "
+                     "With --bench: run the benchmark N times; each row's and the total's median, min, max "
                      "and coefficient of variation; the result file carries them")
           ->check(kPassCount)
           ->type_name("N");

@@ -390,14 +390,15 @@ TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
   std::ifstream page(VELISTRA_REPORT_MAN_PAGE);
   const std::string man{std::istreambuf_iterator<char>(page), {}};
   for (const std::string option :
-       {"memory", "bench", "diag", "rows", "passes", "ram-size", "json", "help", "version"}) {
+       {"memory", "bench", "diag", "rows", "passes", "ram-size", "json", "help", "version",
+        "repeat", "no-save", "compare"}) {
     EXPECT_NE(help.out.find("--" + option), std::string::npos) << option;
     // Every hyphen of an option is escaped in the man page.
     std::string escaped = "\\-\\-";
     for (const char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_NE(man.find(escaped), std::string::npos) << option;
   }
-  for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  "})
+  for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
 
   const Outcome version = Report(FakeMachine(), {"--version"});
