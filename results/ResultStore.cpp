@@ -62,6 +62,22 @@ std::string WriteTemporary(const std::string& final_path, std::string_view text,
   return name;
 }
 
+// Gives the temporary file the name `path` unless a file has it. link()
+// does that in one step; on a file system without hard links the name is
+// first taken with O_EXCL and the temporary file then renamed over it.
+bool NameIfFree(const std::string& temporary, const std::string& path) {
+  if (::link(temporary.c_str(), path.c_str()) == 0) return true;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  if (::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  const int error = errno;
+  ::unlink(path.c_str());
+  errno = error;
+  return false;
+}
+
 // The new name in the folder's own record on the disk, too.
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -112,8 +128,8 @@ std::string SaveNewFile(const std::string& folder, std::chrono::system_clock::ti
   // in the same second (by another run) is never replaced.
   for (int n = 1; n < 10000; ++n) {
     const std::string path = n == 1 ? stem + ".json" : stem + "-" + std::to_string(n) + ".json";
-    if (::link(temporary.c_str(), path.c_str()) == 0) {
-      ::unlink(temporary.c_str());
+    if (NameIfFree(temporary, path)) {
+      ::unlink(temporary.c_str());  // gone already after a rename
       SyncFolder(folder);
       return path;
     }
