@@ -19,7 +19,7 @@ enum Column { kRow, kA, kB, kRatio, kBar, kColumns };
 
 // A bar from the middle of the cell: to the right for B faster than A, to
 // the left for slower, its length the ratio's logarithm, so twice and half
-// as fast are equally long; four times (or a quarter) fills the half cell.
+// as fast are equally long and fill the half cell.
 class RatioBar : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -36,7 +36,7 @@ class RatioBar : public QStyledItemDelegate {
     if (ratio.isValid()) {
       const double r = ratio.toDouble();
       const double half = cell.width() / 2.0;
-      const double share = r > 0 ? std::clamp(std::log2(r) / 2.0, -1.0, 1.0) : -1.0;
+      const double share = r > 0 ? std::clamp(std::log2(r), -1.0, 1.0) : -1.0;
       const int length = static_cast<int>(std::lround(share * half));
       QRect bar(middle, cell.top(), length, cell.height());
       bar = bar.normalized();
@@ -110,8 +110,15 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
     bar->setData(kDiffersRole, differs);
   }
   table_->resizeColumnsToContents();
-  table_->setColumnWidth(kBar, 140);
   table_->resizeRowsToContents();
+  table_->horizontalHeader()->setStretchLastSection(true);
+  // Every row in sight: the table is as tall as its rows.
+  const int frame = 2 * table_->frameWidth();
+  table_->setMinimumHeight(table_->horizontalHeader()->height() +
+                           table_->verticalHeader()->length() + frame);
+  int width = frame + 160;  // the bars' column
+  for (int col = 0; col < kBar; ++col) width += table_->columnWidth(col);
+  table_->setMinimumWidth(width);
   layout->addWidget(table_);
 
   auto* note = new QLabel(
@@ -121,8 +128,5 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
       this);
   note->setWordWrap(true);
   layout->addWidget(note);
-
-  int width = 0;
-  for (int col = 0; col < kColumns; ++col) width += table_->columnWidth(col);
-  resize(width + 60, 560);
+  resize(sizeHint());
 }
