@@ -40,7 +40,7 @@ Json DiagnosticJson(const Diagnostic& d) {
 
 Json ToJson(const ReportData& data) {
   Json doc = {{"program", "velistra-report"}, {"version", data.version}, {"time", data.time}};
-  // With a benchmark run the document is a result file too.
+  // With a benchmark run the JSON output is a result file too.
   if (data.benchmark) doc["format_version"] = results::kFormatVersion;
   if (data.cpu_info) {
     doc["cpu_info"] = ByCaption(data.cpu_info->slots);

@@ -164,13 +164,13 @@ ResultRecord ParseRecord(std::string_view text, const std::string& name) {
     doc = Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
     if (text.empty()) throw ResultFileError(name + ": truncated (the file is empty)");
-    // The parser stops at the end of the text when the document is cut short.
+    // The parser stops at the end of the text when the JSON is cut short.
     if (e.byte >= text.size())
       throw ResultFileError(name + ": truncated (the JSON document ends early)");
     throw ResultFileError(name + ": not JSON (" + std::string(e.what()) + ")");
   }
   const Reader r(name);
-  if (!doc.is_object()) r.NotAResultFile("the document is no object");
+  if (!doc.is_object()) r.NotAResultFile("the JSON is no object");
   ResultRecord record;
   record.program = r.String(doc, "program", "");
   if (record.program != "velistra-report" && record.program != "velistra")

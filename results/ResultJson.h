@@ -29,7 +29,7 @@ Json LinesJson(const std::vector<Line>& lines);
 Json BenchmarkJson(const Benchmark& benchmark);
 // The whole file.
 Json RecordJson(const ResultRecord& record);
-// The file's text: the document, indented, ending with a line break.
+// The file's text: the JSON, indented, ending with a line break.
 std::string RecordText(const ResultRecord& record);
 
 // Reads a file's text back; `name` is how messages name the file. Throws

@@ -385,7 +385,7 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
       {"other.json", R"({"program": "velistra-report", "version": "2.0.0"})",
        ": not a result file of Velistra Multi Core (format_version is missing)"},
       {"list.json", "[1, 2, 3]",
-       ": not a result file of Velistra Multi Core (the document is no object)"},
+       ": not a result file of Velistra Multi Core (the JSON is no object)"},
       {"no_rows.json", no_rows.dump(),
        ": not a result file of Velistra Multi Core (benchmark.fpu.rows is missing)"},
       {"wrong_type.json", wrong_type.dump(),
