@@ -25,7 +25,7 @@ const GroupRows& AluRows() {
 void RunAluGroup(platform::Screen& screen, Results& results, const GroupRows& rows,
                  const MachineSampler& sample) {
   results.AluScore =
-      RunRows(screen, rows, results.AluMarks, &results.Losses[0], &results.RowMs[0], sample);
+      RunRows(screen, rows, results.AluMarks, &results.Losses[0], &results.ElapsedMs[0], sample);
   screen.SetText(Control::GroupBox1, "ALU Speed: " + std::to_string(results.AluScore) + " Mark");
   screen.Pump();
 }

@@ -1,6 +1,7 @@
 #include "BenchmarkRun.h"
 
 #include "FloatingPoint.h"
+#include "MarkExplanation.h"
 #include "TotalScore.h"
 
 namespace bench {
@@ -24,12 +25,14 @@ constexpr Control kResetOrder[] = {
 void RunBenchmark(platform::Screen& screen, Results& results, std::string& measured_clock_text,
                   const BenchmarkSetup& setup) {
   ShowDisturbance(screen, RunLosses{});  // no mark until this run has one
+  ClearMarkHints(screen, setup.alu, setup.fpu, setup.mt);
   for (const Control c : kResetOrder) screen.SetText(c, "0");
   screen.SetText(Control::StatusBar1, kRunStatusText);
   screen.Pump();
   platform::SetKernelFpuMode();
   results.Losses = {};
-  results.RowMs = {};
+  results.ElapsedMs = {};
+  results.MtWorkers = 0;
   RunAluGroup(screen, results, setup.alu, setup.sample_machine);
   RunFpuGroup(screen, results, setup.fpu, setup.sample_machine);
   const std::uint8_t processors = setup.processor_count();
@@ -37,6 +40,8 @@ void RunBenchmark(platform::Screen& screen, Results& results, std::string& measu
   RunMultiThreadGroup(screen, results, processors, setup.mt, setup.sample_machine);
   ShowResults(screen, results, measured_clock_text);
   ShowDisturbance(screen, results.Losses);
+  // Each slot's hint says what its mark stands for.
+  ShowMarkHints(screen, results, setup.alu, setup.fpu, setup.mt);
 }
 
 }  // namespace bench

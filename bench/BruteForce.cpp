@@ -5,12 +5,13 @@
 
 #include "AluKernels.h"
 #include "Clock.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
 namespace {
 
-constexpr std::string_view kTarget = "mirta";
+constexpr std::string_view kTarget = sizes::kBruteForceTarget;
 
 // Calls on_match with the candidate count at the first match and stops.
 template <typename OnMatch>

@@ -7,6 +7,7 @@
 #include "AluKernels.h"
 #include "Checked.h"
 #include "Clock.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -30,11 +31,11 @@ std::int64_t BubbleSortPasses(platform::CheckedArray<std::int64_t>& t, std::int3
 }
 
 std::int32_t BubbleSort() {
-  platform::CheckedArray<std::int64_t> t(40000);
-  for (std::int32_t i = 1; i <= 30000; ++i) t[i] = i;
+  platform::CheckedArray<std::int64_t> t(sizes::kSortTableSize);
+  for (std::int32_t i = 1; i <= sizes::kSortFilled; ++i) t[i] = i;
   platform::ClobberMemory();
   const std::uint32_t start = platform::TickClock();
-  std::int64_t passes = BubbleSortPasses(t, 26000);
+  std::int64_t passes = BubbleSortPasses(t, sizes::kSortLast);
   const std::uint32_t stop = platform::TickClock();
   platform::DoNotOptimize(passes);
   platform::ClobberMemory();

@@ -8,6 +8,7 @@
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "FpuTiming.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 #include "X87.h"
 
@@ -25,14 +26,14 @@ long double DigitEWork(std::int32_t rounds) {
       std::int64_t n = k;
       platform::DoNotOptimize(n);  // each factorial is computed, none reused
       e = e + 1.0L / static_cast<long double>(Factorial64(n));
-    } while (!(k > 39));
+    } while (!(k > sizes::kDigitETerms - 1));  // until k > 39
     platform::KeepX87(e);
   }
   return e;
 }
 
 std::int32_t DigitE() {
-  return TimeFpuKernel([] { return DigitEWork(500000); });
+  return TimeFpuKernel([] { return DigitEWork(sizes::kDigitERounds); });
 }
 
 }  // namespace bench

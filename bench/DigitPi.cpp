@@ -8,6 +8,7 @@
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "FpuTiming.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -29,7 +30,7 @@ double DigitPiWork(std::int32_t terms) {
 }
 
 std::int32_t DigitPi() {
-  return TimeFpuKernel([] { return DigitPiWork(21900000); });
+  return TimeFpuKernel([] { return DigitPiWork(sizes::kDigitPiTerms); });
 }
 
 }  // namespace bench

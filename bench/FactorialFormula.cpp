@@ -6,6 +6,7 @@
 #include "AluKernels.h"
 #include "Checked.h"
 #include "Clock.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -30,7 +31,7 @@ std::uint64_t FactorialFormulaWork(std::int32_t rounds, std::int64_t last_factor
 
 std::int32_t FactorialFormula() {
   const std::uint32_t start = platform::TickClock();
-  std::uint64_t last = FactorialFormulaWork(18000001, 31);
+  std::uint64_t last = FactorialFormulaWork(sizes::kFactorialRounds, sizes::kFactorialLastFactor);
   const std::uint32_t stop = platform::TickClock();
   platform::DoNotOptimize(last);
   return platform::ElapsedMs(start, stop);

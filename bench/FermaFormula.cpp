@@ -6,6 +6,7 @@
 #include "AluKernels.h"
 #include "Checked.h"
 #include "Clock.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -23,7 +24,7 @@ std::int64_t PowerInt64(std::int64_t exponent, std::int64_t base) {
 FermaOutcome FermaFormulaWork(std::int64_t max_base) {
   FermaOutcome out;
   std::string text;
-  for (std::int64_t n = 2; n <= 4; ++n) {
+  for (std::int64_t n = sizes::kFermaFirstExponent; n <= sizes::kFermaLastExponent; ++n) {
     for (std::int64_t c = 2; c <= max_base; ++c) {
       for (std::int64_t b = 2; b <= max_base; ++b) {
         for (std::int64_t a = 2; a <= max_base; ++a) {
@@ -55,7 +56,7 @@ FermaOutcome FermaFormulaWork(std::int64_t max_base) {
 
 std::int32_t FermaFormula() {
   const std::uint32_t start = platform::TickClock();
-  FermaOutcome outcome = FermaFormulaWork(290);
+  FermaOutcome outcome = FermaFormulaWork(sizes::kFermaMaxBase);
   const std::uint32_t stop = platform::TickClock();
   platform::DoNotOptimize(outcome.equalities);
   return platform::ElapsedMs(start, stop);

@@ -5,6 +5,7 @@
 #include "AluKernels.h"
 #include "Checked.h"
 #include "Clock.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -30,7 +31,7 @@ std::int64_t FibonacciDigitsWork(std::int32_t rounds, std::int32_t entries) {
 
 std::int32_t FibonacciDigits() {
   const std::uint32_t start = platform::TickClock();
-  std::int64_t last = FibonacciDigitsWork(6100000, 89);
+  std::int64_t last = FibonacciDigitsWork(sizes::kFibonacciRounds, sizes::kFibonacciEntries);
   const std::uint32_t stop = platform::TickClock();
   platform::DoNotOptimize(last);
   return platform::ElapsedMs(start, stop);

@@ -7,6 +7,7 @@
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "FpuTiming.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 #include "X87.h"
 
@@ -41,14 +42,14 @@ long double FpuFactorialWork(std::int32_t rounds) {
       f = f * k;
       k = k + 1.0L;
       f = f * k;
-    } while (!(k > 36.0L));
+    } while (!(k > static_cast<long double>(sizes::kFpuFactorialStopAbove)));
     platform::KeepX87(f);
   }
   return f;
 }
 
 std::int32_t FpuFactorial() {
-  return TimeFpuKernel([] { return FpuFactorialWork(11000000); });
+  return TimeFpuKernel([] { return FpuFactorialWork(sizes::kFpuFactorialRounds); });
 }
 
 }  // namespace bench

@@ -25,7 +25,7 @@ const GroupRows& FpuRows() {
 void RunFpuGroup(platform::Screen& screen, Results& results, const GroupRows& rows,
                  const MachineSampler& sample) {
   results.FpuScore =
-      RunRows(screen, rows, results.FpuMarks, &results.Losses[8], &results.RowMs[8], sample);
+      RunRows(screen, rows, results.FpuMarks, &results.Losses[8], &results.ElapsedMs[8], sample);
   screen.SetText(Control::GroupBox2, "FPU Speed: " + std::to_string(results.FpuScore) + " Mark");
 }
 

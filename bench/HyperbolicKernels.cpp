@@ -14,6 +14,7 @@
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "FpuTiming.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 #include "X87.h"
 
@@ -95,11 +96,17 @@ std::int64_t HyperbolicTangentWork(std::int32_t ni, std::int32_t nj, std::int32_
 }
 
 std::int32_t HyperbolicCosecant() {
-  return TimeFpuKernel([] { return HyperbolicCosecantWork(9, 200, 200); });
+  return TimeFpuKernel([] {
+    return HyperbolicCosecantWork(sizes::kCosecantLoops[0], sizes::kCosecantLoops[1],
+                                  sizes::kCosecantLoops[2]);
+  });
 }
 
 std::int32_t HyperbolicTangent() {
-  return TimeFpuKernel([] { return HyperbolicTangentWork(120, 200, 250); });
+  return TimeFpuKernel([] {
+    return HyperbolicTangentWork(sizes::kTangentLoops[0], sizes::kTangentLoops[1],
+                                 sizes::kTangentLoops[2]);
+  });
 }
 
 }  // namespace bench

@@ -12,13 +12,14 @@
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "FpuTiming.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
 
 namespace {
-constexpr std::int32_t kColumns = 641;
-constexpr std::int32_t kRows = 481;
+constexpr std::int32_t kColumns = sizes::kMandelbrotColumns;
+constexpr std::int32_t kRows = sizes::kMandelbrotRows;
 
 using X = long double;  // the extended type every expression is formed in
 }  // namespace

@@ -8,6 +8,7 @@
 #include "AluKernels.h"
 #include "Checked.h"
 #include "Clock.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -17,7 +18,7 @@ using platform::CheckedMul;
 
 namespace {
 
-constexpr std::int32_t kMatrixSize = 744;
+using sizes::kMatrixSize;
 
 // The shared walk; Step combines the running sum with A[r][k] and B[k][i].
 template <typename Step>

@@ -8,6 +8,7 @@
 #include "Checked.h"
 #include "CheckedArray.h"
 #include "FpuKernels.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -79,12 +80,10 @@ MemoryReadStats MemoryReadPassesCounted(std::int32_t count, std::int32_t volume)
 }
 
 void MemoryReadSeries(std::int32_t sixth_volume) {
-  MemoryReadPasses(16384, 10);
-  MemoryReadPasses(32768, 20);
-  MemoryReadPasses(65536, 30);
-  MemoryReadPasses(131072, 40);
-  MemoryReadPasses(262144, 50);
-  MemoryReadPasses(524288, sixth_volume);
+  for (std::size_t i = 0; i < sizes::kReadSeries.size(); ++i) {
+    const sizes::ReadCall call = sizes::kReadSeries[i];
+    MemoryReadPasses(call.count, i + 1 == sizes::kReadSeries.size() ? sixth_volume : call.volume);
+  }
 }
 
 }  // namespace bench

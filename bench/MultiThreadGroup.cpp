@@ -27,7 +27,7 @@ struct MtContext {
   const MachineSampler& sample;
   std::vector<int> processors;  // worker k runs on processors[k % size]
   std::atomic<bool> sum_overflowed{false};
-  std::mutex losses{};  // guards results.Losses while workers report theirs
+  std::mutex losses{};  // guards results.Losses and ElapsedMs while workers report
 };
 
 // The common body of the eight worker classes.
@@ -54,10 +54,12 @@ class TMtWorker : public platform::Thread {
       RowLoss& worst = context_.results.Losses[kMtFirstRow + test];
       worst.lost = std::max(worst.lost, loss.lost);
       worst.steal = std::max(worst.steal, loss.steal);
-      std::int32_t& slowest = context_.results.RowMs[kMtFirstRow + test];
-      slowest = std::max(slowest, elapsed);
     }
     const std::int32_t mark = Mark(row.constant, elapsed);  // may throw: worker ends
+    {
+      const std::lock_guard lock(context_.losses);
+      context_.results.ElapsedMs[kMtFirstRow + test].push_back(elapsed);
+    }
 
     // One atomic addition, checked: a sum that would not fit 32 bits is
     // reported to the run instead of wrapping.
@@ -143,8 +145,9 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
 
   for (std::size_t t = 0; t < tests.size(); ++t) {
     results.Losses[kMtFirstRow + t] = RowLoss{};
-    results.RowMs[kMtFirstRow + t] = 0;
+    results.ElapsedMs[kMtFirstRow + t].clear();
   }
+  results.MtWorkers = processors;
   MtContext context{screen, results, tests, sample, platform::AllowedProcessors(), {}, {}};
   const int n = processors;
   for (std::size_t test = 0; test < tests.size(); ++test) {

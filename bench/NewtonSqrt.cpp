@@ -6,6 +6,7 @@
 
 #include "Checked.h"
 #include "FpuKernels.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -18,7 +19,7 @@ long double NewtonSqrt(long double x) {
   long double two = 2.0L;
   platform::DoNotOptimize(two);
   long double r = 4.0L;
-  for (int step = 0; step < 81; ++step) r = (x / r + r) / two;
+  for (int step = 0; step < sizes::kNewtonSteps; ++step) r = (x / r + r) / two;
   return r;
 }
 

@@ -8,6 +8,7 @@
 #include "AppError.h"
 #include "Checked.h"
 #include "Clock.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
@@ -56,8 +57,8 @@ std::int32_t SolveQueens(QueensState& s, std::int32_t size) {
 
 std::int32_t NonAttackQueens() {
   const std::uint32_t start = platform::TickClock();
-  for (int solve = 0; solve < 3; ++solve) {
-    std::int32_t size = 13;
+  for (int solve = 0; solve < sizes::kQueensSolves; ++solve) {
+    std::int32_t size = sizes::kQueensSize;
     platform::DoNotOptimize(size);
     std::int32_t found = SolveQueens(g_queens, size);
     platform::DoNotOptimize(found);

@@ -11,6 +11,7 @@
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "FpuTiming.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 #include "X87.h"
 
@@ -18,7 +19,7 @@ namespace bench {
 
 namespace {
 
-constexpr std::int32_t kPictureSize = 640;
+using sizes::kPictureSize;
 
 struct FrameRun {
   std::int32_t frames = 0;
@@ -86,7 +87,8 @@ std::int32_t PicturesMorphing() {
   const SquareTable b = MakeSquareTable(kPictureSize, 3);
   SquareTable c = MakeSquareTable(kPictureSize, 0);
   platform::ClobberMemory();  // the pictures are opaque to the timed frames
-  return TimeFpuKernel([&] { return MorphFrames(a, b, c, kPictureSize).frames; }, 60);
+  return TimeFpuKernel([&] { return MorphFrames(a, b, c, kPictureSize).frames; },
+                       sizes::kMorphingSixthVolume);
 }
 
 }  // namespace bench

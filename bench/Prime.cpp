@@ -9,13 +9,14 @@
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "FpuTiming.h"
+#include "KernelSizes.h"
 #include "Sink.h"
 
 namespace bench {
 
 namespace {
 
-constexpr std::int32_t kPrimeLimit = 2500000;
+using sizes::kPrimeLimit;
 
 void FillPrimes(platform::CheckedArray<std::int32_t>& p, std::int32_t limit) {
   for (std::int32_t i = 1; i <= limit; ++i)

@@ -3,10 +3,12 @@
 // result code, overwritten by every run and kept until the next one. Owned
 // by the main window.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Disturbance.h"
 
@@ -24,9 +26,20 @@ struct Results {
   std::string ResultCode;
   // How much of each timed row's time other programs or the host took.
   RunLosses Losses{};
-  // Each timed row's milliseconds in run order (as Losses); a multi-thread
-  // test's is its slowest worker's.
-  std::array<std::int32_t, kTimedRows> RowMs{};
+  // Each timed row's elapsed ms, rows in run order: one entry for a
+  // single-thread row; for a multi-thread row one per worker whose kernel
+  // ended normally, in the order they finished.
+  std::array<std::vector<std::int32_t>, kTimedRows> ElapsedMs{};
+  // How many workers each multi-thread test started.
+  std::int32_t MtWorkers = 0;
+
+  // A timed row's milliseconds as one figure: its slowest worker's, 0 when
+  // no kernel of the row ended normally.
+  std::int32_t SlowestMs(std::size_t timed) const {
+    std::int32_t slowest = 0;
+    for (std::int32_t ms : ElapsedMs[timed]) slowest = std::max(slowest, ms);
+    return slowest;
+  }
 };
 
 }  // namespace bench

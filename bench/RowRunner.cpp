@@ -28,12 +28,12 @@ std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss
 }
 
 std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
-                     std::array<std::int32_t, 8>& marks, RowLoss* losses, std::int32_t* ms,
-                     const MachineSampler& sample) {
+                     std::array<std::int32_t, 8>& marks, RowLoss* losses,
+                     std::vector<std::int32_t>* elapsed, const MachineSampler& sample) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::int32_t elapsed = TimeRow(rows[i].kernel, sample, losses[i]);
-    ms[i] = elapsed;
-    marks[i] = Mark(rows[i].constant, elapsed);
+    const std::int32_t ms = TimeRow(rows[i].kernel, sample, losses[i]);
+    elapsed[i] = {ms};
+    marks[i] = Mark(rows[i].constant, ms);
     screen.SetText(rows[i].slot, std::to_string(marks[i]));
     screen.Pump();
   }

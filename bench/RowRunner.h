@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Disturbance.h"
 #include "Screen.h"
@@ -33,10 +34,11 @@ std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms);
 std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss);
 
 // Runs the rows in order: kernel (through TimeRow, its loss into
-// losses[i], its milliseconds into ms[i]), mark into marks[i], mark into the
+// losses[i], its ms into elapsed[i]), mark into marks[i], mark into the
 // slot, pump. Returns the group score, the checked sum of the marks div 8.
 std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
-                     std::array<std::int32_t, 8>& marks, RowLoss* losses, std::int32_t* ms,
+                     std::array<std::int32_t, 8>& marks, RowLoss* losses,
+                     std::vector<std::int32_t>* elapsed,
                      const MachineSampler& sample = SampleMachine);
 
 // The checked sum of eight values divided by 8, truncating toward zero.

@@ -199,8 +199,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
           ->allow_extra_args(false)
           ->type_name("SIZE")
           ->needs(diag);
-  app.add_flag("--json", options.json,
-               "Print one JSON document of everything that was run instead of text lines");
+  CLI::Option* json =
+      app.add_flag("--json", options.json,
+                   "Print one JSON document of everything that was run instead of text lines");
   bool no_save = false;
   app.add_flag("--no-save", no_save,
                "Do not save the benchmark's results as a result file (saved by default)");
@@ -219,6 +220,19 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
           ->allow_extra_args(false)
           ->type_name("A.json [B.json]");
   compare->excludes("--memory")->excludes(diag);
+  std::string format = "text";
+  app.add_option("--format", format,
+                 "How the report is written: text (the default), json (as --json) or "
+                 "prometheus (the text exposition format that a node exporter's textfile "
+                 "collector reads)")
+      ->check(CLI::IsMember({"text", "json", "prometheus"}))
+      ->type_name("FORMAT")
+      ->excludes(json);
+  CLI::Option* explain =
+      app.add_flag("--explain", options.explain,
+                   "With --bench: what each row's kernel did, how long it took and how its "
+                   "mark came from that")
+          ->needs("--bench");
 
   try {
     app.parse(argc, argv);
@@ -240,6 +254,15 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     if (!options.bench) return UsageError(err, "--repeat requires --bench");
     options.repeat = *PlainNumber(repeat, 1, kMostPasses);
   }
+  if (format == "json") options.json = true;
+  options.prometheus = format == "prometheus";
+  if (options.prometheus && explain->count() > 0)
+    return UsageError(err,
+                      "--explain writes text lines: it cannot be combined with --format "
+                      "prometheus");
+  if (options.prometheus && !options.compare.empty())
+    return UsageError(err, "--compare writes text or JSON: it cannot be combined with --format "
+                           "prometheus");
   if (!row_lists.empty()) {
     options.selection.rows.fill(false);
     for (const std::string& list : row_lists)

@@ -30,6 +30,8 @@ struct Options {
   bool bench = false;
   bool diag = false;
   bool json = false;
+  bool prometheus = false;  // --format prometheus
+  bool explain = false;     // each benchmark row's mark explained
   DiagnosticSelection selection;
   bool ram_size_given = false;  // --ram-size was on the command line
   // A complete benchmark run is saved as a result file unless --no-save.

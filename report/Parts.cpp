@@ -106,7 +106,12 @@ RamInfo CollectRamInfo(const TextScreen& screen) {
 }
 
 Benchmark CollectBenchmark(const TextScreen& screen, const bench::Results& results) {
-  return results::CollectBenchmark(screen, results);
+  Benchmark b = results::CollectBenchmark(screen, results);
+  // Each mark's hint says what the row did; --explain prints them.
+  for (std::size_t g = 0; g < kBenchmarkGroups.size(); ++g)
+    for (std::size_t i = 0; i < kBenchmarkGroups[g].rows.size(); ++i)
+      b.groups[g].rows[i].explanation = screen.Hint(kBenchmarkGroups[g].rows[i].control);
+  return b;
 }
 
 namespace {

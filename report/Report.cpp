@@ -13,6 +13,7 @@
 #include "Parts.h"
 #include "PrintableText.h"
 #include "Progress.h"
+#include "PrometheusOutput.h"
 #include "ReportVersion.h"
 #include "ResultStore.h"
 #include "TextOutput.h"
@@ -116,8 +117,10 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
         });
 }
 
-// The report as it goes out: one JSON document or the text lines.
+// The report as it goes out: one JSON document, the metrics or the text
+// lines.
 std::string ReportText(const Options& options, const ReportData& data) {
+  if (options.prometheus) return PrometheusText(data);
   if (options.json)
     return ToJson(data).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
            '\n';
@@ -249,6 +252,10 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
     RunParts(options, env, session, data);
     session.screen.SetTextObserver({});
   }
+  // The rows' explanations go out only when asked for.
+  if (data.benchmark && !options.explain)
+    for (BenchGroup& group : data.benchmark->groups)
+      for (BenchRow& row : group.rows) row.explanation.clear();
 
   // Only a complete run is a result.
   const bool complete = data.benchmark && !data.error;

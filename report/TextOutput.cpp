@@ -61,6 +61,18 @@ void WriteSpread(std::ostream& out, const Benchmark& b) {
   out << "  Total Score: " << SpreadText(*b.total_spread) << '\n';
 }
 
+// Each row's explanation (--explain), as its slot's hint gives it.
+void WriteExplanations(std::ostream& out, const Benchmark& b) {
+  bool any = false;
+  for (const BenchGroup& group : b.groups)
+    for (const BenchRow& row : group.rows) any = any || !row.explanation.empty();
+  if (!any) return;
+  out << "\nWhat the marks stand for\n";
+  for (const BenchGroup& group : b.groups)
+    for (const BenchRow& row : group.rows)
+      if (!row.explanation.empty()) WriteLine(out, group.name + " " + row.caption, row.explanation);
+}
+
 void WriteBenchmark(std::ostream& out, const Benchmark& b) {
   for (const BenchGroup& group : b.groups) {
     out << '\n' << group.name << '\n';
@@ -72,6 +84,7 @@ void WriteBenchmark(std::ostream& out, const Benchmark& b) {
   // The status line's text starts with its own two blanks.
   out << b.status << '\n';
   if (b.total_spread) WriteSpread(out, b);
+  WriteExplanations(out, b);
   if (b.disturbed.empty()) return;
   out << "\nDisturbed: " << b.disturbed.size()
       << " of 24 rows lost more than 5% of their time to other programs or the host\n";

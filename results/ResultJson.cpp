@@ -26,7 +26,9 @@ Json GroupJson(const BenchGroup& group) {
                   {"lost_percent", row.lost_percent},
                   {"steal_percent", row.steal_percent},
                   {"disturbed", row.disturbed},
-                  {"ms", row.ms}};
+                  {"ms", row.ms},
+                  {"elapsed_ms", row.elapsed_ms}};
+    if (!row.explanation.empty()) entry["explanation"] = row.explanation;
     if (row.spread) entry["spread"] = SpreadJson(*row.spread);
     rows.push_back(std::move(entry));
   }
@@ -80,6 +82,22 @@ class Reader {
     }
     return lines;
   }
+  // A list of whole numbers that older files may lack (then empty).
+  std::vector<std::int32_t> OptionalInts(const Json& object, const std::string& key,
+                                         const std::string& path) const {
+    std::vector<std::int32_t> values;
+    if (!object.contains(key)) return values;
+    const Json& v = object.at(key);
+    if (!v.is_array()) NotAResultFile(path + key + " is not a list");
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const Json& n = v[i];
+      if (!n.is_number_integer() || n.get<std::int64_t>() < INT32_MIN ||
+          n.get<std::int64_t>() > INT32_MAX)
+        NotAResultFile(path + key + "[" + std::to_string(i) + "] is not a whole number");
+      values.push_back(n.get<std::int32_t>());
+    }
+    return values;
+  }
   std::optional<Spread> OptionalSpread(const Json& object, const std::string& path) const {
     if (!object.contains("spread")) return std::nullopt;
     const Json& s = object.at("spread");
@@ -115,6 +133,8 @@ BenchGroup ReadGroup(const Reader& r, const Json& benchmark, const char* key,
     out.steal_percent = r.Number(row, "steal_percent", p);
     out.disturbed = r.Bool(row, "disturbed", p);
     out.ms = r.Int(row, "ms", p);
+    out.elapsed_ms = r.OptionalInts(row, "elapsed_ms", p);
+    if (row.contains("explanation")) out.explanation = r.String(row, "explanation", p);
     out.spread = r.OptionalSpread(row, p);
     group.rows.push_back(std::move(out));
   }
@@ -141,6 +161,7 @@ Json BenchmarkJson(const Benchmark& b) {
               {"status", b.status},
               {"disturbed", b.disturbed}};
   if (b.total_spread) doc["total_spread"] = SpreadJson(*b.total_spread);
+  doc["workers"] = b.workers;
   return doc;
 }
 
@@ -194,6 +215,7 @@ ResultRecord ParseRecord(std::string_view text, const std::string& name) {
   bench.total_score = r.Int(b, "total_score", "benchmark.");
   bench.checksum = r.String(b, "checksum", "benchmark.");
   bench.status = r.String(b, "status", "benchmark.");
+  if (b.contains("workers")) bench.workers = r.Int(b, "workers", "benchmark.");
   const Json& disturbed = r.Member(b, "disturbed", "benchmark.");
   if (!disturbed.is_array()) r.NotAResultFile("benchmark.disturbed is not a list");
   for (const Json& line : disturbed) {

@@ -42,6 +42,10 @@ struct BenchRow {
   double steal_percent{};        // of its time, stolen by the host
   bool disturbed = false;        // lost more than the run allows
   std::int32_t ms{};             // the kernel's time; a multi-thread test's slowest worker
+  // The kernel's ms; a multi-thread row's, one per worker that finished.
+  std::vector<std::int32_t> elapsed_ms;
+  // What the mark stands for, as the slot's hint says it (when asked for).
+  std::string explanation;
   std::optional<Spread> spread;  // of the mark, when the run was repeated
   bool operator==(const BenchRow&) const = default;
 };
@@ -64,6 +68,7 @@ struct Benchmark {
   // (stolen by the host: 8.0%)"); empty for a clean run.
   std::vector<std::string> disturbed;
   std::optional<Spread> total_spread;  // of the total, when the run was repeated
+  std::int32_t workers{};              // how many workers each multi-thread test started
   bool operator==(const Benchmark&) const = default;
 };
 

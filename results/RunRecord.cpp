@@ -59,7 +59,8 @@ Benchmark CollectBenchmark(const platform::Screen& screen, const bench::Results&
       row.lost_percent = loss.Worst() * 100.0;
       row.steal_percent = loss.steal * 100.0;
       row.disturbed = loss.Disturbed();
-      row.ms = results.RowMs[timed];
+      row.ms = results.SlowestMs(static_cast<std::size_t>(timed));
+      row.elapsed_ms = results.ElapsedMs[static_cast<std::size_t>(timed)];
       out.rows.push_back(std::move(row));
       if (loss.Disturbed()) b.disturbed.push_back(bench::LossLine(timed, loss));
     }
@@ -70,6 +71,7 @@ Benchmark CollectBenchmark(const platform::Screen& screen, const bench::Results&
                {"FPU Score:", screen.Text(Control::Label57)},
                {screen.Text(Control::Label54), screen.Text(Control::Label58)},
                {"Total Score:", screen.Text(Control::Label59)}};
+  b.workers = results.MtWorkers;
   b.total_score = results.TotalScore;
   b.checksum = results.ResultCode;
   b.status = screen.Text(Control::StatusBar1);

@@ -6,6 +6,7 @@
 
 #include "AluGroup.h"
 #include "AluKernels.h"
+#include "MarkExplanation.h"
 #include "RecordingScreen.h"
 
 using namespace bench;
@@ -44,7 +45,10 @@ TEST(AluFullSize, InnerRoutinesReachTheirFinalValues) {
   EXPECT_EQ(t[30001], 0);
 
   QueensState q;
-  EXPECT_EQ(SolveQueens(q, 13), 73712);
+  const std::int32_t placements = SolveQueens(q, 13);
+  EXPECT_EQ(placements, 73712);
+  // The hint of the queens row counts the placements of its three searches.
+  EXPECT_EQ(RowWorks()[7].count, 3 * placements);
 }
 
 TEST(AluFullSize, RealGroupRunsEveryRow) {

@@ -347,16 +347,21 @@ TEST(BenchmarkRunTest, EveryRowKeepsItsMilliseconds) {
   std::atomic<int> calls{0};
   for (Row& row : setup.mt) row.kernel = [&calls] { return calls++ % 2 == 0 ? 3000 : 4500; };
   RunBenchmark(screen, results, clock, setup);
+  const auto slowest = [&results] {
+    std::array<std::int32_t, kTimedRows> ms{};
+    for (std::size_t i = 0; i < kTimedRows; ++i) ms[i] = results.SlowestMs(i);
+    return ms;
+  };
   std::array<std::int32_t, kTimedRows> expected{};
   for (int i = 0; i < 8; ++i) {
     expected[i] = 1001 + i;
     expected[8 + i] = 2001 + i;
     expected[16 + i] = 4500;
   }
-  EXPECT_EQ(results.RowMs, expected);
+  EXPECT_EQ(slowest(), expected);
 
   setup.mt = MtWithTime(500);
   RunBenchmark(screen, results, clock, setup);
   for (int i = 16; i < 24; ++i) expected[i] = 500;
-  EXPECT_EQ(results.RowMs, expected);
+  EXPECT_EQ(slowest(), expected);
 }

@@ -10,6 +10,7 @@
 
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
+#include "MarkExplanation.h"
 
 using namespace bench;
 
@@ -23,7 +24,25 @@ class FpuFullSize : public ::testing::Test {
 TEST_F(FpuFullSize, MandelbrotStepsOverThePlane) {
   // Extended intermediates, doubles only where a value is stored; plain
   // double arithmetic makes 225190998 steps instead.
-  EXPECT_EQ(MandelbrotWork(641, 481), 225217217);
+  const std::int64_t steps = MandelbrotWork(641, 481);
+  EXPECT_EQ(steps, 225217217);
+  // The hint of the Mandelbrot row counts these steps.
+  EXPECT_EQ(RowWorks()[11].count, steps);
+}
+
+TEST_F(FpuFullSize, MemorySeriesReadsWhatTheHintsCount) {
+  // Every read of the series counted, for the standard series and the
+  // picture morphing's with its larger sixth call.
+  const std::int32_t calls[][2] = {{16384, 10},  {32768, 20},  {65536, 30},
+                                   {131072, 40}, {262144, 50}, {524288, 20}};
+  std::int64_t reads = 0;
+  for (const auto& c : calls) reads += MemoryReadPassesCounted(c[0], c[1]).blocks * 8;
+  EXPECT_EQ(reads, 179290112);
+  EXPECT_EQ(RowWorks()[8].memory_reads, reads);
+  const std::int64_t morphing_reads = reads - MemoryReadPassesCounted(524288, 20).blocks * 8 +
+                                      MemoryReadPassesCounted(524288, 60).blocks * 8;
+  EXPECT_EQ(morphing_reads, 221233152);
+  EXPECT_EQ(RowWorks()[12].memory_reads, morphing_reads);
 }
 
 TEST_F(FpuFullSize, PrimePassesMatchASieveOfTheTriedDivisors) {

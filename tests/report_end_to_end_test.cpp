@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ExpositionParser.h"
+
 namespace {
 
 struct Result {
@@ -62,6 +64,26 @@ TEST(ReportEndToEnd, JsonOfTheStartUpProbing) {
   EXPECT_EQ(doc["cpu_info_details"]["Features"].get<std::string>().rfind(
                 "Instruction sets executed: MMX", 0),
             0u);
+}
+
+TEST(ReportEndToEnd, PrometheusMetricsOfTheStartUpProbingAndTheMemory) {
+  {
+    const Result r = RunReport("--memory --format prometheus");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const testing_support::Exposition e = testing_support::ParseExposition(r.out);
+    EXPECT_EQ(e.problems, std::vector<std::string>{}) << r.out;
+    const auto speed = e.Find("velistra_cpu_core_speed_mhz");
+    ASSERT_EQ(speed.size(), 1u) << r.out;
+    EXPECT_GT(speed[0].value, 100);
+    EXPECT_EQ(e.Find("velistra_cpu_cache_bytes").size(), 2u) << r.out;
+    EXPECT_EQ(e.Find("velistra_cpu_transfer_speed_mbps").size(), 4u) << r.out;
+    EXPECT_EQ(e.Find("velistra_ram_bytes").size(), 6u) << r.out;
+    const auto physical = e.Find("velistra_ram_bytes", {{"figure", "Physical memory"}});
+    ASSERT_EQ(physical.size(), 1u);
+    EXPECT_GT(physical[0].value, 1 << 20);
+    EXPECT_EQ(e.Find("velistra_report_error")[0].value, 0);
+    EXPECT_EQ(e.Find("velistra_report_info")[0].labels.at("version"), "2.0.0");
+  }
 }
 
 TEST(ReportEndToEnd, OutputThatCannotBeWrittenIsAnError) {

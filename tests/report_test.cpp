@@ -21,9 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "ExpositionParser.h"
 #include "FeatureProbe.h"
-#include "ScratchFolder.h"
+#include "MarkExplanation.h"
 #include "Pages.h"
+#include "PrometheusOutput.h"
+#include "ScratchFolder.h"
 #include "Signals.h"
 #include "Stress.h"
 
@@ -390,8 +393,8 @@ TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
   std::ifstream page(VELISTRA_REPORT_MAN_PAGE);
   const std::string man{std::istreambuf_iterator<char>(page), {}};
   for (const std::string option :
-       {"memory", "bench", "diag", "rows", "passes", "ram-size", "json", "help", "version",
-        "repeat", "no-save", "compare"}) {
+       {"memory", "bench", "diag", "rows", "passes", "ram-size", "json", "format", "explain",
+        "help", "version", "repeat", "no-save", "compare"}) {
     EXPECT_NE(help.out.find("--" + option), std::string::npos) << option;
     // Every hyphen of an option is escaped in the man page.
     std::string escaped = "\\-\\-";
@@ -935,6 +938,203 @@ TEST(WindowCaptionsTest, EverySlotsCaptionStandsBesideItInTheForm) {
     }
     EXPECT_EQ(caption, slot.caption) << name;
   }
+}
+
+TEST(ReportExplainTest, EachRowsLineFollowsTheStatusLine) {
+  const Outcome o = Report(FakeMachine(), {"--bench", "--explain"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::size_t section = o.out.find("\nWhat the marks stand for\n");
+  ASSERT_NE(section, std::string::npos) << o.out;
+  EXPECT_LT(o.out.find("  Your system scores: "), section);
+  // The lines the slots' hints hold: every kernel took 1000 ms, and each
+  // multi-thread test ran on the fake's two processors.
+  for (std::size_t g = 0; g < report::kBenchmarkGroups.size(); ++g) {
+    const report::Group& group = report::kBenchmarkGroups[g];
+    const bench::GroupRows& rows = g == 0   ? FakeMachine().benchmark.alu
+                                   : g == 1 ? FakeMachine().benchmark.fpu
+                                            : FakeMachine().benchmark.mt;
+    for (std::size_t i = 0; i < 8; ++i) {
+      const std::int32_t constant = rows[i].constant;
+      const std::string line = g < 2 ? bench::ExplainMark(static_cast<int>(g * 8 + i), constant,
+                                                          {1000}, 2, constant / 1000)
+                                     : bench::ExplainMark(static_cast<int>(g * 8 + i), constant,
+                                                          {1000, 1000}, 2, 2 * (constant / 1000));
+      EXPECT_NE(o.out.find("\n  " + std::string(group.name) + " " +
+                               std::string(group.rows[i].caption) + ": " + line + "\n",
+                           section),
+                std::string::npos)
+          << line << "\n"
+          << o.out;
+    }
+  }
+  EXPECT_NE(o.out.find("  ALU Speed Factorial formula: 558 000 031 multiplications of 64-bit "
+                       "integers (31! modulo 2^64, 18 000 001 times) in 1000 ms; mark = "
+                       "22000000 / ms = 22000\n"),
+            std::string::npos);
+
+  // Only when asked for; in JSON as each row's explanation.
+  EXPECT_EQ(Report(FakeMachine(), {"--bench"}).out.find("What the marks stand for"),
+            std::string::npos);
+  const Json doc = Json::parse(Report(FakeMachine(), {"--bench", "--explain", "--json"}).out);
+  EXPECT_EQ(doc["benchmark"]["multi_thread"]["rows"][1]["explanation"],
+            bench::ExplainMark(17, 22000000, {1000, 1000}, 2, 44000));
+  EXPECT_EQ(doc["benchmark"]["alu"]["rows"][0]["explanation"],
+            bench::ExplainMark(0, 19000000, {1000}, 2, 19000));
+}
+
+TEST(ReportFormatTest, UsageErrorsOfTheNewOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--explain"}, "--explain requires --bench"},
+      {{"--json", "--format", "prometheus"}, "--json excludes --format"},
+      {{"--format", "json", "--json"}, "--json excludes --format"},
+      {{"--format", "xml"}, "--format: xml not in {text,json,prometheus}"},
+      {{"--bench", "--explain", "--format", "prometheus"},
+       "--explain writes text lines: it cannot be combined with --format prometheus"},
+  };
+  for (const Case& c : cases) {
+    report::ReportEnvironment env = FakeMachine();
+    int probes = 0;
+    env.startup.processor_count = [&] {
+      ++probes;
+      return std::uint8_t{2};
+    };
+    const Outcome o = Report(env, c.args);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, std::string("velistra-report: ") + c.message +
+                         "\nRun 'velistra-report --help' for more information.\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(probes, 0) << c.message;
+  }
+  // --format json is --json; --format text the lines.
+  EXPECT_EQ(Report(FakeMachine(), {"--format", "json", "--memory"}).out,
+            Report(FakeMachine(), {"--json", "--memory"}).out);
+  EXPECT_EQ(Report(FakeMachine(), {"--format", "text"}).out, Report(FakeMachine(), {}).out);
+}
+
+// The number a text starts with, as the metrics read it.
+double Leading(const std::string& text) {
+  return report::LeadingNumber(text).value_or(-1);
+}
+
+TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
+  const std::vector<std::string> parts = {"--memory", "--bench", "--diag", "--rows", "2,7"};
+  auto with = [&](const char* a, const char* b) {
+    std::vector<std::string> args = parts;
+    args.push_back(a);
+    if (b) args.push_back(b);
+    return args;
+  };
+  report::ReportEnvironment env = WithWrongValuesInRow2(FakeMachine());
+  const Outcome o = Report(env, with("--format", "prometheus"));
+  EXPECT_EQ(o.status, 1);  // the diagnostic's wrong values, as in any format
+  const testing_support::Exposition e = testing_support::ParseExposition(o.out);
+  EXPECT_EQ(e.problems, std::vector<std::string>{}) << o.out;
+  const Json doc = Json::parse(Report(env, with("--json", nullptr)).out);
+
+  const auto one = [&](const std::string& name,
+                       const std::map<std::string, std::string>& labels = {}) {
+    const auto found = e.Find(name, labels);
+    EXPECT_EQ(found.size(), 1u) << name;
+    return found.empty() ? -1.0 : found.front().value;
+  };
+  // CPU Info and Ram Info: the numbers their slots show, in the metric's unit.
+  const Json& cpu = doc["cpu_info"];
+  EXPECT_EQ(one("velistra_cpu_core_speed_mhz"), Leading(cpu["Core Speed"]));
+  EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L1"}}),
+            1024 * Leading(cpu["Core Cache L1"]));
+  EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L2"}}),
+            1024 * Leading(cpu["Core Cache L2"]));
+  for (const char* slot : {"L1 Speed", "L2 Speed", "Mem read", "Mem write"})
+    EXPECT_EQ(one("velistra_cpu_transfer_speed_mbps", {{"slot", slot}}), Leading(cpu[slot]))
+        << slot;
+  const auto info = e.Find("velistra_cpu_info");
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0].labels.at("name"), cpu["CPU Name"]);
+  EXPECT_EQ(info[0].labels.at("cores"), cpu["Core Number"]);
+  EXPECT_EQ(one("velistra_ram_bytes", {{"figure", "Physical memory"}}),
+            1024 * Leading(doc["ram_info"]["Physical memory"]));
+  EXPECT_EQ(one("velistra_ram_physical_load_percent"),
+            Leading(doc["ram_info"]["Physical memory load"]));
+
+  // Every row's mark and ms, the scores and the total.
+  const Json& b = doc["benchmark"];
+  const char* const groups[] = {"alu", "fpu", "multi_thread"};
+  for (const char* group : groups) {
+    for (const Json& row : b[group]["rows"]) {
+      const std::map<std::string, std::string> labels = {{"group", group}, {"row", row["caption"]}};
+      EXPECT_EQ(one("velistra_benchmark_mark", labels), row["mark"].get<double>());
+      EXPECT_EQ(one("velistra_benchmark_disturbed", labels), row["disturbed"] ? 1 : 0);
+      const auto ms = e.Find("velistra_benchmark_milliseconds", labels);
+      ASSERT_EQ(ms.size(), std::string(group) == "multi_thread" ? 2u : 1u) << row["caption"];
+      for (const auto& s : ms) EXPECT_EQ(s.value, 1000);
+    }
+    EXPECT_EQ(one("velistra_benchmark_score", {{"group", group}}), b[group]["score"].get<double>());
+  }
+  EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), 24u);
+  EXPECT_EQ(one("velistra_benchmark_total_score"), b["total_score"].get<double>());
+  EXPECT_EQ(one("velistra_benchmark_workers"), 2);
+  EXPECT_EQ(e.Find("velistra_benchmark_checksum_info")[0].labels.at("checksum"), b["checksum"]);
+
+  // The diagnostic's rows that ran, with their wrong values.
+  for (const Json& row : doc["diagnostic"]["rows"])
+    EXPECT_EQ(one("velistra_diagnostic_errors_found",
+                  {{"row", std::to_string(row["row"].get<int>())}, {"test", row["caption"]}}),
+              row["errors_found"].get<double>());
+  EXPECT_EQ(e.Find("velistra_diagnostic_errors_found").size(), 2u);
+  EXPECT_GT(one("velistra_diagnostic_errors_found_total"), 0);
+  EXPECT_EQ(one("velistra_report_error"), 0);
+  EXPECT_EQ(one("velistra_report_timestamp_seconds"), 1772368496);
+
+  // Parts that did not run give no samples.
+  const Outcome cpu_only = Report(FakeMachine(), {"--format", "prometheus"});
+  const testing_support::Exposition c = testing_support::ParseExposition(cpu_only.out);
+  EXPECT_EQ(c.problems, std::vector<std::string>{});
+  EXPECT_EQ(c.Find("velistra_benchmark_mark").size(), 0u);
+  EXPECT_EQ(c.Find("velistra_ram_bytes").size(), 0u);
+  EXPECT_EQ(c.Find("velistra_diagnostic_passes").size(), 0u);
+  EXPECT_EQ(c.Find("velistra_cpu_core_speed_mhz").size(), 1u);
+}
+
+TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
+  // Texts from the system's records may hold quotes, backslashes, line
+  // breaks and controls; each label value must read back as the text (with
+  // controls replaced, as everywhere in the report).
+  report::ReportData data;
+  data.version = "2.0.0";
+  data.time = "2026-03-01T12:34:56Z";
+  data.cpu_info.emplace();
+  data.cpu_info->slots = {{"CPU Name", "Evil \"CPU\" \\ 9000\nsecond line\x1b[2J"},
+                          {"Vendor", "\xff\xfe"},
+                          {"Core Speed", "2446,164 Mhz"},  // a decimal comma
+                          {"Core Cache L1", "N/A"}};       // no number: no sample
+  data.benchmark.emplace();
+  data.benchmark->groups[0].rows.push_back({"Quote \"row\"", "5", 5, 0, 0, false, {7}, ""});
+  data.benchmark->checksum = "AB\\CD";
+  data.error = "Division by zero.";
+
+  const std::string text = report::PrometheusText(data);
+  const testing_support::Exposition e = testing_support::ParseExposition(text);
+  EXPECT_EQ(e.problems, std::vector<std::string>{}) << text;
+  const auto info = e.Find("velistra_cpu_info");
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0].labels.at("name"), "Evil \"CPU\" \\ 9000\nsecond line?[2J");
+  EXPECT_EQ(info[0].labels.at("vendor"), "??");
+  ASSERT_EQ(e.Find("velistra_cpu_core_speed_mhz").size(), 1u);
+  EXPECT_EQ(e.Find("velistra_cpu_core_speed_mhz")[0].value, 2446.164);
+  EXPECT_EQ(e.Find("velistra_cpu_cache_bytes").size(), 0u);
+  EXPECT_EQ(e.Find("velistra_benchmark_mark", {{"row", "Quote \"row\""}}).size(), 1u);
+  EXPECT_EQ(e.Find("velistra_benchmark_checksum_info")[0].labels.at("checksum"), "AB\\CD");
+  EXPECT_EQ(e.Find("velistra_report_error")[0].value, 1);
+
+  // The reader itself refuses what the format forbids.
+  for (const char* bad :
+       {"velistra_x{a=\"b\"c\"} 1\n", "velistra_x{a=\"b\\q\"} 1\n", "velistra-x 1\n",
+        "velistra_x 1", "velistra_x one\n", "# comment\n", "velistra_x{1a=\"b\"} 1\n"})
+    EXPECT_FALSE(testing_support::ParseExposition(bad).problems.empty()) << bad;
 }
 
 }  // namespace

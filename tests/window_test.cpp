@@ -33,6 +33,7 @@
 #include "ScratchFolder.h"
 #include "Fonts.h"
 #include "HomepageAddress.h"
+#include "MarkExplanation.h"
 #include "StatusLine.h"
 #include "TForm1.h"
 #include "TForm2.h"
@@ -306,6 +307,33 @@ TEST(RunCommandTest, RunFillsThePageAndTheScoreLine) {
             QString::fromStdString("  Your system scores: " + std::to_string(r.TotalScore) +
                                    " Mark!   Checksum: " + r.ResultCode));
   for (const QChar ch : QString::fromStdString(r.ResultCode)) EXPECT_FALSE(ch.isDigit());
+}
+
+TEST(RunCommandTest, EachMarkExplainsItselfInItsHintAfterARun) {
+  TestForm form;
+  form.show();
+  const bench::BenchmarkSetup setup = FakeKernels();
+  form.SetBenchmarkSetup(setup);
+  const char* const mark_slots[] = {
+      "Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30", "Panel31", "Panel32",
+      "Panel33", "Panel34", "Panel35", "Panel36", "Panel37", "Panel38", "Panel39", "Panel40",
+      "Panel42", "Panel43", "Panel44", "Panel45", "Panel46", "Panel47", "Panel48", "Panel49"};
+  for (const char* slot : mark_slots) EXPECT_EQ(Find(form, slot)->toolTip(), "") << slot;
+  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  for (int row = 0; row < 24; ++row) {
+    const bench::Row& r = row < 8    ? setup.alu[static_cast<std::size_t>(row)]
+                          : row < 16 ? setup.fpu[static_cast<std::size_t>(row - 8)]
+                                     : setup.mt[static_cast<std::size_t>(row - 16)];
+    const std::int32_t mark = r.constant / 1000;
+    const std::string line = row < 16
+                                 ? bench::ExplainMark(row, r.constant, {1000}, 2, mark)
+                                 : bench::ExplainMark(row, r.constant, {1000, 1000}, 2, 2 * mark);
+    // The slot's text stays the mark; the hint says what it stands for.
+    EXPECT_EQ(LabelText(form, mark_slots[row]), QString::number(row < 16 ? mark : 2 * mark));
+    EXPECT_EQ(Find(form, mark_slots[row])->toolTip(), QString::fromStdString(line))
+        << mark_slots[row];
+  }
 }
 
 TEST(RunCommandTest, SecondRunDuringARunIsIgnored) {
