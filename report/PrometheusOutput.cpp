@@ -95,14 +95,15 @@ const std::string* Find(const std::vector<Line>& lines, std::string_view caption
   return nullptr;
 }
 
-// A sample from the number a slot shows, times `scale`; none when the slot
-// shows no number ("N/A" before the probing got to it).
+// A sample from the number a slot shows, times `scale` into the metric's
+// base unit (rounded to a whole one: the slots show MHz to three places);
+// none when the slot shows no number ("N/A" before the probing got to it).
 void AddSlot(Metrics& m, const std::vector<Line>& lines, std::string_view caption,
              const std::string& name, const std::string& help, Labels labels, double scale = 1) {
   const std::string* text = Find(lines, caption);
   if (!text) return;
   if (const std::optional<double> v = LeadingNumber(*text))
-    m.Add(name, help, std::move(labels), *v * scale);
+    m.Add(name, help, std::move(labels), scale == 1 ? *v : std::round(*v * scale));
 }
 
 void AddCpuInfo(Metrics& m, const CpuInfo& info) {
@@ -115,15 +116,15 @@ void AddCpuInfo(Metrics& m, const CpuInfo& info) {
     if (const std::string* text = Find(info.slots, caption)) identity.emplace_back(label, *text);
   m.Add("velistra_cpu_info", "The processor as the CPU Info page names it; the value is always 1.",
         identity, 1);
-  AddSlot(m, info.slots, "Core Speed", "velistra_cpu_core_speed_mhz",
-          "Core Speed: the time-stamp counter's rate, in MHz.", {});
+  AddSlot(m, info.slots, "Core Speed", "velistra_cpu_core_speed_hertz",
+          "Core Speed: the time-stamp counter's rate.", {}, 1e6);
   for (const char* level : {"L1", "L2"})
     AddSlot(m, info.slots, std::string("Core Cache ") + level, "velistra_cpu_cache_bytes",
             "Core Cache: the size of the cache level, in bytes.", {{"level", level}}, 1024);
   for (const char* slot : {"L1 Speed", "L2 Speed", "Mem read", "Mem write"})
-    AddSlot(m, info.slots, slot, "velistra_cpu_transfer_speed_mbps",
-            "Read and write speeds of the CPU Info page, in Mb/s as the page shows them.",
-            {{"slot", slot}});
+    AddSlot(m, info.slots, slot, "velistra_cpu_transfer_speed_bytes_per_second",
+            "Read and write speeds of the CPU Info page (its Mb/s are of 1048576 bytes).",
+            {{"slot", slot}}, 1048576);
 }
 
 void AddRamInfo(Metrics& m, const RamInfo& info) {
@@ -133,8 +134,8 @@ void AddRamInfo(Metrics& m, const RamInfo& info) {
             {{"figure", figure}}, 1024);
   AddSlot(m, info.slots, "Physical memory load", "velistra_ram_physical_load_percent",
           "Physical memory load: the share of physical memory in use, in percent.", {});
-  AddSlot(m, info.slots, "Core realtime clock", "velistra_ram_core_realtime_clock_mhz",
-          "Core realtime clock of the Ram Info page, in MHz.", {});
+  AddSlot(m, info.slots, "Core realtime clock", "velistra_ram_core_realtime_clock_hertz",
+          "Core realtime clock of the Ram Info page.", {}, 1e6);
 }
 
 constexpr std::array<const char*, 3> kGroupLabels = {"alu", "fpu", "multi_thread"};
@@ -154,10 +155,10 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
       for (std::size_t w = 0; w < row.elapsed_ms.size(); ++w) {
         Labels labels = {{"group", kGroupLabels[g]}, {"row", row.caption}};
         if (g == 2) labels.emplace_back("worker", std::to_string(w + 1));
-        m.Add("velistra_benchmark_milliseconds",
-              "How long a benchmark row's kernel took; one sample per worker that finished "
-              "for a multi-thread row.",
-              std::move(labels), row.elapsed_ms[w]);
+        m.Add("velistra_benchmark_kernel_seconds",
+              "How long a benchmark row's kernel took (its mark divides milliseconds); one "
+              "sample per worker that finished for a multi-thread row.",
+              std::move(labels), row.elapsed_ms[w] / 1000.0);
       }
     }
   }
@@ -195,7 +196,7 @@ void AddDiagnostic(Metrics& m, const Diagnostic& d) {
     m.Add("velistra_diagnostic_errors_found", "Wrong values a diagnostic row met.",
           {{"row", std::to_string(row.row)}, {"test", row.caption}},
           static_cast<double>(row.errors_found));
-  m.Add("velistra_diagnostic_errors_found_total", "Wrong values the diagnostic met in all.",
+  m.Add("velistra_diagnostic_errors_found_all_rows", "Wrong values the diagnostic met in all.",
         static_cast<double>(d.errors_found));
   m.Add("velistra_diagnostic_passes", "Diagnostic passes made.", d.passes);
   m.Add("velistra_diagnostic_stopped", "1 when the diagnostic was stopped before its passes.",

@@ -72,11 +72,11 @@ TEST(ReportEndToEnd, PrometheusMetricsOfTheStartUpProbingAndTheMemory) {
     ASSERT_EQ(r.status, 0) << r.out;
     const testing_support::Exposition e = testing_support::ParseExposition(r.out);
     EXPECT_EQ(e.problems, std::vector<std::string>{}) << r.out;
-    const auto speed = e.Find("velistra_cpu_core_speed_mhz");
+    const auto speed = e.Find("velistra_cpu_core_speed_hertz");
     ASSERT_EQ(speed.size(), 1u) << r.out;
-    EXPECT_GT(speed[0].value, 100);
+    EXPECT_GT(speed[0].value, 100e6);
     EXPECT_EQ(e.Find("velistra_cpu_cache_bytes").size(), 2u) << r.out;
-    EXPECT_EQ(e.Find("velistra_cpu_transfer_speed_mbps").size(), 4u) << r.out;
+    EXPECT_EQ(e.Find("velistra_cpu_transfer_speed_bytes_per_second").size(), 4u) << r.out;
     EXPECT_EQ(e.Find("velistra_ram_bytes").size(), 6u) << r.out;
     const auto physical = e.Find("velistra_ram_bytes", {{"figure", "Physical memory"}});
     ASSERT_EQ(physical.size(), 1u);

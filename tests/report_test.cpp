@@ -1043,13 +1043,14 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   };
   // CPU Info and Ram Info: the numbers their slots show, in the metric's unit.
   const Json& cpu = doc["cpu_info"];
-  EXPECT_EQ(one("velistra_cpu_core_speed_mhz"), Leading(cpu["Core Speed"]));
+  EXPECT_DOUBLE_EQ(one("velistra_cpu_core_speed_hertz"), 1e6 * Leading(cpu["Core Speed"]));
   EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L1"}}),
             1024 * Leading(cpu["Core Cache L1"]));
   EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L2"}}),
             1024 * Leading(cpu["Core Cache L2"]));
   for (const char* slot : {"L1 Speed", "L2 Speed", "Mem read", "Mem write"})
-    EXPECT_EQ(one("velistra_cpu_transfer_speed_mbps", {{"slot", slot}}), Leading(cpu[slot]))
+    EXPECT_EQ(one("velistra_cpu_transfer_speed_bytes_per_second", {{"slot", slot}}),
+              1048576 * Leading(cpu[slot]))
         << slot;
   const auto info = e.Find("velistra_cpu_info");
   ASSERT_EQ(info.size(), 1u);
@@ -1068,9 +1069,9 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
       const std::map<std::string, std::string> labels = {{"group", group}, {"row", row["caption"]}};
       EXPECT_EQ(one("velistra_benchmark_mark", labels), row["mark"].get<double>());
       EXPECT_EQ(one("velistra_benchmark_disturbed", labels), row["disturbed"] ? 1 : 0);
-      const auto ms = e.Find("velistra_benchmark_milliseconds", labels);
-      ASSERT_EQ(ms.size(), std::string(group) == "multi_thread" ? 2u : 1u) << row["caption"];
-      for (const auto& s : ms) EXPECT_EQ(s.value, 1000);
+      const auto seconds = e.Find("velistra_benchmark_kernel_seconds", labels);
+      ASSERT_EQ(seconds.size(), std::string(group) == "multi_thread" ? 2u : 1u) << row["caption"];
+      for (const auto& s : seconds) EXPECT_EQ(s.value, 1.0);
     }
     EXPECT_EQ(one("velistra_benchmark_score", {{"group", group}}), b[group]["score"].get<double>());
   }
@@ -1085,7 +1086,7 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
                   {{"row", std::to_string(row["row"].get<int>())}, {"test", row["caption"]}}),
               row["errors_found"].get<double>());
   EXPECT_EQ(e.Find("velistra_diagnostic_errors_found").size(), 2u);
-  EXPECT_GT(one("velistra_diagnostic_errors_found_total"), 0);
+  EXPECT_GT(one("velistra_diagnostic_errors_found_all_rows"), 0);
   EXPECT_EQ(one("velistra_report_error"), 0);
   EXPECT_EQ(one("velistra_report_timestamp_seconds"), 1772368496);
 
@@ -1096,7 +1097,7 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   EXPECT_EQ(c.Find("velistra_benchmark_mark").size(), 0u);
   EXPECT_EQ(c.Find("velistra_ram_bytes").size(), 0u);
   EXPECT_EQ(c.Find("velistra_diagnostic_passes").size(), 0u);
-  EXPECT_EQ(c.Find("velistra_cpu_core_speed_mhz").size(), 1u);
+  EXPECT_EQ(c.Find("velistra_cpu_core_speed_hertz").size(), 1u);
 }
 
 TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
@@ -1123,8 +1124,8 @@ TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
   ASSERT_EQ(info.size(), 1u);
   EXPECT_EQ(info[0].labels.at("name"), "Evil \"CPU\" \\ 9000\nsecond line?[2J");
   EXPECT_EQ(info[0].labels.at("vendor"), "??");
-  ASSERT_EQ(e.Find("velistra_cpu_core_speed_mhz").size(), 1u);
-  EXPECT_EQ(e.Find("velistra_cpu_core_speed_mhz")[0].value, 2446.164);
+  ASSERT_EQ(e.Find("velistra_cpu_core_speed_hertz").size(), 1u);
+  EXPECT_DOUBLE_EQ(e.Find("velistra_cpu_core_speed_hertz")[0].value, 2446.164e6);
   EXPECT_EQ(e.Find("velistra_cpu_cache_bytes").size(), 0u);
   EXPECT_EQ(e.Find("velistra_benchmark_mark", {{"row", "Quote \"row\""}}).size(), 1u);
   EXPECT_EQ(e.Find("velistra_benchmark_checksum_info")[0].labels.at("checksum"), "AB\\CD");
