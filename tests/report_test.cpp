@@ -294,8 +294,12 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
                                            {"lost_percent", 0.0},
                                            {"steal_percent", 0.0},
                                            {"disturbed", false},
-                                           {"ms", 1000}}));
+                                           {"ms", 1000},
+                                           {"elapsed_ms", {1000}}}));
   EXPECT_EQ(bench["disturbed"], Json::array());
+  // Each worker's milliseconds in a multi-thread row.
+  EXPECT_EQ(bench["workers"], 2);
+  EXPECT_EQ(bench["multi_thread"]["rows"][0]["elapsed_ms"].size(), 2u);
   EXPECT_EQ(bench["multi_thread"]["rows"][5]["caption"], "Digit e");
   EXPECT_EQ(bench["multi_thread"]["caption"], "Multi Thread Speed: 44750");
   EXPECT_EQ(bench["system_results"]["MT Score 2T:"], "44750");
@@ -1113,7 +1117,13 @@ TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
                           {"Core Speed", "2446,164 Mhz"},  // a decimal comma
                           {"Core Cache L1", "N/A"}};       // no number: no sample
   data.benchmark.emplace();
-  data.benchmark->groups[0].rows.push_back({"Quote \"row\"", "5", 5, 0, 0, false, {7}, ""});
+  results::BenchRow row;
+  row.caption = "Quote \"row\"";
+  row.text = "5";
+  row.mark = 5;
+  row.ms = 7;
+  row.elapsed_ms = {7};
+  data.benchmark->groups[0].rows.push_back(row);
   data.benchmark->checksum = "AB\\CD";
   data.error = "Division by zero.";
 
