@@ -32,8 +32,8 @@ struct BenchmarkSetup {
 
 // The whole run. Reads measured_clock_text for the result code (and mends
 // its commas). After a complete run each row's slot carries a hint that
-// explains its mark (MarkExplanation.h); a new run empties them first. An error (a 0 ms kernel, a failed check) propagates to the
-// caller's error guard; what was written so far stays on screen.
+// explains its mark (MarkExplanation.h); a new run empties them first. An error (a 0 ms kernel, a
+// failed check) propagates to the caller's error guard; what was written so far stays on screen.
 void RunBenchmark(platform::Screen& screen, Results& results, std::string& measured_clock_text,
                   const BenchmarkSetup& setup = BenchmarkSetup{});
 

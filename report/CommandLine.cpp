@@ -261,8 +261,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                       "--explain writes text lines: it cannot be combined with --format "
                       "prometheus");
   if (options.prometheus && !options.compare.empty())
-    return UsageError(err, "--compare writes text or JSON: it cannot be combined with --format "
-                           "prometheus");
+    return UsageError(err,
+                      "--compare writes text or JSON: it cannot be combined with --format "
+                      "prometheus");
   if (!row_lists.empty()) {
     options.selection.rows.fill(false);
     for (const std::string& list : row_lists)

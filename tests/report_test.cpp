@@ -998,6 +998,8 @@ TEST(ReportFormatTest, UsageErrorsOfTheNewOptions) {
       {{"--format", "xml"}, "--format: xml not in {text,json,prometheus}"},
       {{"--bench", "--explain", "--format", "prometheus"},
        "--explain writes text lines: it cannot be combined with --format prometheus"},
+      {{"--compare", "a.json", "--format", "prometheus"},
+       "--compare writes text or JSON: it cannot be combined with --format prometheus"},
   };
   for (const Case& c : cases) {
     report::ReportEnvironment env = FakeMachine();

@@ -7,14 +7,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QImage>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -29,11 +29,11 @@
 
 #include "Centring.h"
 #include "ComparisonDialog.h"
-#include "ResultJson.h"
-#include "ScratchFolder.h"
 #include "Fonts.h"
 #include "HomepageAddress.h"
 #include "MarkExplanation.h"
+#include "ResultJson.h"
+#include "ScratchFolder.h"
 #include "StatusLine.h"
 #include "TForm1.h"
 #include "TForm2.h"
