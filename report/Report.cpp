@@ -16,6 +16,7 @@
 #include "PrometheusOutput.h"
 #include "ReportVersion.h"
 #include "ResultStore.h"
+#include "RunRecord.h"
 #include "TextOutput.h"
 
 namespace report {
@@ -219,14 +220,7 @@ std::string SaveResult(const ReportData& data, const ReportEnvironment& env,
 
 }  // namespace
 
-std::string UtcTimeText(std::chrono::system_clock::time_point t) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
+std::string UtcTimeText(std::chrono::system_clock::time_point t) { return results::IsoTime(t); }
 
 int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, std::ostream& out,
               std::ostream& err) {

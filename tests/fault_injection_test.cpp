@@ -16,6 +16,7 @@
 #include "FaultModels.h"
 #include "RecordingScreen.h"
 #include "Report.h"
+#include "ReportRun.h"
 
 using platform::Control;
 using Json = nlohmann::json;
@@ -76,19 +77,8 @@ report::ReportEnvironment QuickReport(const Fault* fault) {
   return env;
 }
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-Outcome Report(const report::ReportEnvironment& env, std::vector<std::string> args) {
-  args.insert(args.begin(), "velistra-report");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
-  return {status, out.str()};
-}
+using testing_support::Outcome;
+using testing_support::Report;
 
 // What a fault must do: the rows (1 .. 8) that catch it, and the first wrong
 // value one of them shows.

@@ -26,6 +26,7 @@
 #include "MarkExplanation.h"
 #include "Pages.h"
 #include "PrometheusOutput.h"
+#include "ReportRun.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
 #include "Stress.h"
@@ -118,20 +119,8 @@ report::ReportEnvironment FakeMachine() {
   return env;
 }
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome Report(const report::ReportEnvironment& env, std::vector<std::string> args) {
-  args.insert(args.begin(), "velistra-report");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing_support::Outcome;
+using testing_support::Report;
 
 const char* const kCpuInfoText = R"(Velistra Multi Core 2.0.0 report, 2026-03-01T12:34:56Z
 

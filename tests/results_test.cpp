@@ -16,6 +16,7 @@
 
 #include "Comparison.h"
 #include "Report.h"
+#include "ReportRun.h"
 #include "ResultJson.h"
 #include "ResultStore.h"
 #include "ScratchFolder.h"
@@ -100,20 +101,8 @@ report::ReportEnvironment FakeMachine(const std::string& folder, std::vector<int
   return env;
 }
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome Report(const report::ReportEnvironment& env, std::vector<std::string> args) {
-  args.insert(args.begin(), "velistra-report");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing_support::Outcome;
+using testing_support::Report;
 
 // ---- saving ----------------------------------------------------------------------
 
