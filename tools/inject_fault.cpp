@@ -9,6 +9,9 @@
 //                            reads 0 whenever it is looked at, until PID ends
 //                            (the RAM rows' checks write values with that
 //                            bit set);
+//   inject_fault alias PID   the second page of every large block reads what
+//                            was written to the first, as if both addresses
+//                            reached the same cells, until PID ends;
 //   inject_fault power PID   the 64-bit integer power returns base + exponent
 //                            from now on: a unit that is always wrong in the
 //                            same way (the ALU burn row);
@@ -73,6 +76,9 @@ class Memory {
     }
   }
   ~Memory() { close(fd_); }
+  bool ReadBytes(std::uint64_t address, void* bytes, std::size_t size) const {
+    return pread(fd_, bytes, size, static_cast<off_t>(address)) == static_cast<ssize_t>(size);
+  }
   std::optional<std::uint64_t> Read(std::uint64_t address) const {
     std::uint64_t word;
     if (pread(fd_, &word, sizeof word, static_cast<off_t>(address)) != sizeof word) return {};
@@ -86,11 +92,17 @@ class Memory {
   int fd_;
 };
 
-std::vector<std::uint64_t> LastWordsOfLargeBlocks(pid_t pid) {
-  std::vector<std::uint64_t> words;
+std::vector<Mapping> LargeBlocks(pid_t pid) {
+  std::vector<Mapping> blocks;
   for (const Mapping& m : Mappings(pid))
     if (m.path.empty() && m.perms.starts_with("rw") && m.end - m.start >= kLargeBlock)
-      words.push_back(m.end - 8);
+      blocks.push_back(m);
+  return blocks;
+}
+
+std::vector<std::uint64_t> LastWordsOfLargeBlocks(pid_t pid) {
+  std::vector<std::uint64_t> words;
+  for (const Mapping& m : LargeBlocks(pid)) words.push_back(m.end - 8);
   return words;
 }
 
@@ -131,6 +143,24 @@ int Stuck(pid_t pid) {
     }
   }
   std::printf("bit 4 held at 0 %lld times\n", cleared);
+  return 0;
+}
+
+// Copies the first 4 KiB page of each large block over its second whenever
+// they differ: the second page then holds what was written to the first.
+int Alias(pid_t pid) {
+  Memory memory(pid);
+  long long copies = 0;
+  std::vector<unsigned char> first(4096), second(4096);
+  while (Alive(pid)) {
+    for (const Mapping& m : LargeBlocks(pid)) {
+      if (!memory.ReadBytes(m.start, first.data(), first.size()) ||
+          !memory.ReadBytes(m.start + 4096, second.data(), second.size()) || first == second)
+        continue;
+      if (memory.Write(m.start + 4096, first.data(), first.size())) ++copies;
+    }
+  }
+  std::printf("second page made a copy of the first %lld times\n", copies);
   return 0;
 }
 
@@ -190,13 +220,14 @@ int Patch(pid_t pid, const std::string& symbol, const std::vector<unsigned char>
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: inject_fault flip|stuck|power|fpu PID\n");
+    std::fprintf(stderr, "usage: inject_fault flip|stuck|alias|power|fpu PID\n");
     return 2;
   }
   const std::string mode = argv[1];
   const pid_t pid = static_cast<pid_t>(std::atoi(argv[2]));
   if (mode == "flip") return Flip(pid);
   if (mode == "stuck") return Stuck(pid);
+  if (mode == "alias") return Alias(pid);
   // lea rax, [rdi + rsi]; ret
   if (mode == "power")
     return Patch(pid, "_ZN5bench10PowerInt64Ell", {0x48, 0x8d, 0x04, 0x37, 0xc3},
@@ -205,6 +236,6 @@ int main(int argc, char** argv) {
   if (mode == "fpu")
     return Patch(pid, "_ZN4diag12FpuBurnValueEi", {0xd9, 0xe8, 0xc3},
                  "the FPU burn's function now returns 1");
-  std::fprintf(stderr, "usage: inject_fault flip|stuck|power|fpu PID\n");
+  std::fprintf(stderr, "usage: inject_fault flip|stuck|alias|power|fpu PID\n");
   return 2;
 }
