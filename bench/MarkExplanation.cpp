@@ -242,11 +242,8 @@ void ShowMarkHints(platform::Screen& screen, const Results& results, const Group
   const auto constants = RowConstants(alu, fpu, mt);
   for (int row = 0; row < kTimedRows; ++row) {
     const auto i = static_cast<std::size_t>(row);
-    const std::int32_t mark = row < 8             ? results.AluMarks[i]
-                              : row < kMtFirstRow ? results.FpuMarks[i - 8]
-                                                  : results.MtSum[i - kMtFirstRow].load();
-    screen.SetHint(slots[i],
-                   ExplainMark(row, constants[i], results.ElapsedMs[i], results.MtWorkers, mark));
+    screen.SetHint(slots[i], ExplainMark(row, constants[i], results.ElapsedMs[i],
+                                         results.MtWorkers, results.RowMark(i)));
   }
 }
 

@@ -33,6 +33,14 @@ struct Results {
   // How many workers each multi-thread test started.
   std::int32_t MtWorkers = 0;
 
+  // A timed row's mark (run order); a multi-thread row's is its sum.
+  std::int32_t RowMark(std::size_t timed) const {
+    if (timed < 8) return AluMarks[timed];
+    constexpr auto kMt = static_cast<std::size_t>(kMtFirstRow);
+    if (timed < kMt) return FpuMarks[timed - 8];
+    return MtSum[timed - kMt].load();
+  }
+
   // A timed row's milliseconds as one figure: its slowest worker's, 0 when
   // no kernel of the row ended normally.
   std::int32_t SlowestMs(std::size_t timed) const {

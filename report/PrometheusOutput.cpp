@@ -16,6 +16,23 @@ namespace {
 
 using Labels = std::vector<std::pair<std::string, std::string>>;
 
+// Backslashes and line breaks escaped, and in a label value the double
+// quote too, as the format asks.
+std::string Escaped(std::string_view text, bool quotes) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '"' && quotes)
+      out += "\\\"";
+    else
+      out += c;
+  }
+  return out;
+}
+
 // The metrics in the order they were first given a sample; each metric's
 // samples stay together under its HELP and TYPE lines, as the format asks.
 class Metrics {
@@ -32,7 +49,7 @@ class Metrics {
   std::string Text() const {
     std::string text;
     for (const Family& f : families_) {
-      text += "# HELP " + f.name + " " + EscapedHelp(f.help) + "\n";
+      text += "# HELP " + f.name + " " + Escaped(f.help, false) + "\n";
       text += "# TYPE " + f.name + " gauge\n";
       for (const Sample& s : f.samples) {
         text += f.name;
@@ -60,20 +77,6 @@ class Metrics {
     std::string help;
     std::vector<Sample> samples;
   };
-
-  // HELP text: backslash and line break escaped.
-  static std::string EscapedHelp(std::string_view help) {
-    std::string out;
-    for (const char c : help) {
-      if (c == '\\')
-        out += "\\\\";
-      else if (c == '\n')
-        out += "\\n";
-      else
-        out += c;
-    }
-    return out;
-  }
 
   // The shortest text that reads back as the same double, whatever the
   // locale's decimal separator.
@@ -214,19 +217,7 @@ std::optional<double> EpochSeconds(const std::string& time) {
 }  // namespace
 
 std::string EscapedLabelValue(std::string_view value) {
-  const std::string printable = platform::PrintableText(value, true);
-  std::string out;
-  for (const char c : printable) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '"')
-      out += "\\\"";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
+  return Escaped(platform::PrintableText(value, true), true);
 }
 
 std::optional<double> LeadingNumber(std::string_view text) {

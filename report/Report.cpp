@@ -194,10 +194,8 @@ int CompareFiles(const Options& options, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
-// Saves a complete run as a result file; the line on standard error says
-// where, or why not. The file's path, or "" when it was not saved.
-std::string SaveResult(const ReportData& data, const ReportEnvironment& env,
-                       std::chrono::system_clock::time_point started, std::ostream& err) {
+// A complete run as a result record.
+results::ResultRecord RecordOf(const ReportData& data) {
   results::ResultRecord record;
   record.program = kProgramName;
   record.version = data.version;
@@ -207,6 +205,14 @@ std::string SaveResult(const ReportData& data, const ReportEnvironment& env,
     record.cpu_info_details = data.cpu_info->hints;
   }
   record.benchmark = *data.benchmark;
+  return record;
+}
+
+// Saves a complete run as a result file; the line on standard error says
+// where, or why not. The file's path, or "" when it was not saved.
+std::string SaveResult(const ReportData& data, const ReportEnvironment& env,
+                       std::chrono::system_clock::time_point started, std::ostream& err) {
+  const results::ResultRecord record = RecordOf(data);
   try {
     const std::string path = results::SaveRecord(record, env.results_folder(), started);
     err << kProgramName << ": result saved to " << platform::PrintableText(path) << '\n';
@@ -219,8 +225,6 @@ std::string SaveResult(const ReportData& data, const ReportEnvironment& env,
 }
 
 }  // namespace
-
-std::string UtcTimeText(std::chrono::system_clock::time_point t) { return results::IsoTime(t); }
 
 int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, std::ostream& out,
               std::ostream& err) {
@@ -237,7 +241,7 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
   ReportData data;
   data.version = kProgramVersion;
   const std::chrono::system_clock::time_point started = env.now();
-  data.time = UtcTimeText(started);
+  data.time = results::IsoTime(started);
   {
     Session session;
     Progress progress(err, env.progress_to_terminal());
@@ -267,15 +271,9 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
   env.entering("the writing of the report");
   std::string report;
   if (compare_with && complete) {
-    results::ResultRecord fresh;
-    fresh.program = kProgramName;
-    fresh.version = data.version;
-    fresh.time = data.time;
-    if (data.cpu_info) fresh.cpu_info = data.cpu_info->slots;
-    fresh.benchmark = *data.benchmark;
-    report =
-        ComparisonText(options, results::Compare(*compare_with, options.compare[0], fresh,
-                                                 saved_path.empty() ? "this run" : saved_path));
+    report = ComparisonText(options,
+                            results::Compare(*compare_with, options.compare[0], RecordOf(data),
+                                             saved_path.empty() ? "this run" : saved_path));
   } else {
     report = ReportText(options, data);
   }

@@ -44,7 +44,4 @@ struct ReportEnvironment {
 int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, std::ostream& out,
               std::ostream& err);
 
-// "2026-03-01T12:34:56Z".
-std::string UtcTimeText(std::chrono::system_clock::time_point t);
-
 }  // namespace report

@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "ResultJson.h"
+#include "RunRecord.h"
 
 namespace results {
 
@@ -111,12 +112,10 @@ void MakeFolder(const std::string& folder) {
 }
 
 std::string ResultFileName(std::chrono::system_clock::time_point t) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%SZ", &utc);
-  return text;
+  // The record's time, with '-' where a file name had better hold no ':'.
+  std::string name = IsoTime(t);
+  std::replace(name.begin(), name.end(), ':', '-');
+  return name;
 }
 
 std::string SaveNewFile(const std::string& folder, std::chrono::system_clock::time_point t,

@@ -47,22 +47,19 @@ Benchmark CollectBenchmark(const platform::Screen& screen, const bench::Results&
     out.caption = screen.Text(kGroups[g].group_box);
     out.score = scores[g];
     for (std::size_t i = 0; i < 8; ++i) {
-      const std::int32_t mark = g == 0   ? results.AluMarks[i]
-                                : g == 1 ? results.FpuMarks[i]
-                                         : results.MtSum[i].load();
-      const int timed = static_cast<int>(g * 8 + i);
+      const std::size_t timed = g * 8 + i;
       const bench::RowLoss& loss = results.Losses[timed];
       BenchRow row;
-      row.caption = RowCaption(timed);
+      row.caption = RowCaption(static_cast<int>(timed));
       row.text = screen.Text(kGroups[g].rows[i]);
-      row.mark = mark;
+      row.mark = results.RowMark(timed);
       row.lost_percent = loss.Worst() * 100.0;
       row.steal_percent = loss.steal * 100.0;
       row.disturbed = loss.Disturbed();
-      row.ms = results.SlowestMs(static_cast<std::size_t>(timed));
-      row.elapsed_ms = results.ElapsedMs[static_cast<std::size_t>(timed)];
+      row.ms = results.SlowestMs(timed);
+      row.elapsed_ms = results.ElapsedMs[timed];
       out.rows.push_back(std::move(row));
-      if (loss.Disturbed()) b.disturbed.push_back(bench::LossLine(timed, loss));
+      if (loss.Disturbed()) b.disturbed.push_back(bench::LossLine(static_cast<int>(timed), loss));
     }
   }
   // Label54, the caption beside the multi-thread score, is itself a slot
