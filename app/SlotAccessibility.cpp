@@ -6,19 +6,36 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "RowTable.h"
 
 namespace {
 
 // Each value slot and the label(s) that caption it, by objectName. Two
 // labels make one caption where the window draws a large "e" after "Digit".
 struct SlotCaption {
-  const char* slot;
-  std::vector<const char*> captions;
+  std::string slot;
+  std::vector<std::string> captions;
 };
 
-const std::vector<SlotCaption>& SlotCaptions() {
-  static const std::vector<SlotCaption> table = {
+// "Label41 Label42" as its two names.
+std::vector<std::string> Names(std::string_view names) {
+  std::vector<std::string> out;
+  while (!names.empty()) {
+    const std::size_t blank = names.find(' ');
+    out.emplace_back(names.substr(0, blank));
+    names.remove_prefix(blank == std::string_view::npos ? names.size() : blank + 1);
+  }
+  return out;
+}
+
+std::string SlotName(platform::Control c) { return std::string(platform::ControlName(c)); }
+
+std::vector<SlotCaption> BuildSlotCaptions() {
+  std::vector<SlotCaption> table = {
       // CPU Info
       {"Panel4", {"Label1"}}, {"Panel5", {"Label2"}}, {"Panel6", {"Label3"}},
       {"Panel7", {"Label4"}}, {"Panel11", {"Label7"}}, {"Panel8", {"Label5"}},
@@ -28,23 +45,22 @@ const std::vector<SlotCaption>& SlotCaptions() {
       {"Panel17", {"Label17"}}, {"Panel18", {"Label18"}}, {"Panel19", {"Label19"}},
       {"Panel20", {"Label20"}}, {"Panel21", {"Label21"}}, {"Panel22", {"Label22"}},
       {"Panel23", {"Label23"}},
-      // CPU Benchmark: ALU, FPU and multi-thread rows, then the results
-      {"Panel25", {"Label26"}}, {"Panel26", {"Label27"}}, {"Panel27", {"Label28"}},
-      {"Panel28", {"Label29"}}, {"Panel29", {"Label30"}}, {"Panel30", {"Label31"}},
-      {"Panel31", {"Label32"}}, {"Panel32", {"Label33"}},
-      {"Panel33", {"Label34"}}, {"Panel34", {"Label35"}}, {"Panel35", {"Label36"}},
-      {"Panel36", {"Label38"}}, {"Panel37", {"Label39"}}, {"Panel38", {"Label37"}},
-      {"Panel39", {"Label40"}}, {"Panel40", {"Label41", "Label42"}},
-      {"Panel42", {"Label43"}}, {"Panel43", {"Label44"}}, {"Panel44", {"Label45"}},
-      {"Panel45", {"Label46"}}, {"Panel46", {"Label47"}}, {"Panel47", {"Label48", "Label73"}},
-      {"Panel48", {"Label49"}}, {"Panel49", {"Label50"}},
-      {"Label56", {"Label52"}}, {"Label57", {"Label53"}}, {"Label58", {"Label54"}},
-      {"Label59", {"Label55"}},
       // Diagnostic
       {"Panel52", {"Label60"}}, {"Panel55", {"Label67"}}, {"Panel53", {"Label61"}},
       {"Panel56", {"Label68"}}, {"Panel54", {"Label62"}}, {"Panel57", {"Label69"}},
       {"Panel58", {"Label70"}}, {"Panel59", {"Label71"}},
   };
+  // CPU Benchmark: the rows, then the results, as the row table has them.
+  for (const bench::RowDescription& row : bench::kRowTable)
+    table.push_back({SlotName(row.slot), Names(row.caption_labels)});
+  for (const bench::GroupDescription& group : bench::kGroupTable)
+    table.push_back({SlotName(group.score_slot), Names(group.score_label)});
+  table.push_back({SlotName(bench::kTotalScoreSlot), Names(bench::kTotalScoreLabel)});
+  return table;
+}
+
+const std::vector<SlotCaption>& SlotCaptions() {
+  static const std::vector<SlotCaption> table = BuildSlotCaptions();
   return table;
 }
 
@@ -107,7 +123,7 @@ class ValueSlotAccessible : public QAccessibleWidget, public QAccessibleTextInte
 bool IsValueSlot(const QObject& object) {
   const QByteArray name = object.objectName().toLatin1();
   return std::any_of(SlotCaptions().begin(), SlotCaptions().end(),
-                     [&](const SlotCaption& entry) { return name == entry.slot; });
+                     [&](const SlotCaption& entry) { return name == entry.slot.c_str(); });
 }
 
 // Qt keeps the first description it makes of a control, possibly while the
@@ -130,11 +146,12 @@ void InstallValueSlotAccessibility() {
 
 void DescribeValueSlots(QWidget& form1) {
   for (const SlotCaption& entry : SlotCaptions()) {
-    auto* slot = form1.findChild<QLabel*>(QString::fromLatin1(entry.slot));
-    for (const char* name : entry.captions) {
-      auto* caption = form1.findChild<QLabel*>(QString::fromLatin1(name));
+    auto* slot = form1.findChild<QLabel*>(QString::fromStdString(entry.slot));
+    for (const std::string& name : entry.captions) {
+      auto* caption = form1.findChild<QLabel*>(QString::fromStdString(name));
       if (slot == nullptr || caption == nullptr) {
-        std::fprintf(stderr, "window has no slot %s or caption %s\n", entry.slot, name);
+        std::fprintf(stderr, "window has no slot %s or caption %s\n", entry.slot.c_str(),
+                     name.c_str());
         std::abort();
       }
       caption->setBuddy(slot);

@@ -22,6 +22,7 @@
 #include "ResultStore.h"
 #include "RunRecord.h"
 #include "HomepageAddress.h"
+#include "Version.h"
 #include "Pictures.h"
 #include "SlotAccessibility.h"
 #include "StatusLine.h"
@@ -37,8 +38,9 @@ TForm1::TForm1(QWidget* parent)
   InstallValueSlotAccessibility();
   ui_->setupUi(this);
   const QString home = QString::fromUtf8(HomepageAddress);
-  setWindowTitle(QStringLiteral("    Velistra Multi Core   v. 2.0.0    -    RC1    -    ") + home +
-                 QStringLiteral("     "));
+  setWindowTitle(QStringLiteral("    Velistra Multi Core   v. ") +
+                 QString::fromLatin1(platform::kProgramVersion) +
+                 QStringLiteral("    -    RC1    -    ") + home + QStringLiteral("     "));
   setWindowIcon(QIcon(IconPicture()));
   QFont base(QStringLiteral("Tahoma"));
   base.setPixelSize(11);
@@ -170,7 +172,7 @@ void TForm1::CentreByFrame() {
 }
 
 void TForm1::FormShow() {
-  Guarded([this] { sysinfo::FormShow(*screen_, probe_, startup_env_); });
+  Guarded([this] { sysinfo::RunStartupProbing(*screen_, probe_, startup_env_); });
 }
 
 // The activation work (the clock, the processor's record) runs once, right
@@ -204,7 +206,10 @@ void TForm1::ActivateOnceOnScreen(int waited_ms) {
 }
 
 void TForm1::FormActivate() {
-  Guarded([this] { sysinfo::FormActivate(*screen_, MeasuredClockText, diag_state_.StopFlag, startup_env_); });
+  Guarded([this] {
+    sysinfo::ShowIdentification(*screen_, identification_, MeasuredClockText, diag_state_.StopFlag,
+                                startup_env_);
+  });
 }
 
 void TForm1::SetDiagnosticEnvironment(diag::DiagnosticEnvironment env) {
@@ -219,15 +224,15 @@ void TForm1::Button3Click() {
   RunCommand([this] {
     const diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed,
                                        probe_.L2CacheSize, probe_.L2CacheSpeed};
-    diag::Button3Click(*screen_, diag_state_, caches, diag_env_);
+    diag::StartDiagnostic(*screen_, diag_state_, caches, diag_env_);
   });
 }
 
 // "Stop it" and the elapsed time are no commands of their own: they act
 // inside the pump calls of a running diagnostic (or on an idle page).
-void TForm1::Button5Click() { Guarded([this] { diag::Button5Click(*screen_, diag_state_); }); }
+void TForm1::Button5Click() { Guarded([this] { diag::RequestStop(*screen_, diag_state_); }); }
 
-void TForm1::Timer2Timer() { Guarded([this] { diag::Timer2Timer(*screen_, diag_state_); }); }
+void TForm1::Timer2Timer() { Guarded([this] { diag::ShowElapsedTime(*screen_, diag_state_); }); }
 
 void TForm1::TabSheet2Show() { Timer1->start(); }
 void TForm1::TabSheet2Hide() { Timer1->stop(); }
@@ -238,7 +243,7 @@ void TForm1::Timer1Timer() {
   if (timer1_running_) return;
   timer1_running_ = true;
   Guarded([this] {
-    sysinfo::Timer1Timer(*screen_, memory_page_, read_memory_status_(), MeasuredClockText,
+    sysinfo::RefreshMemoryPage(*screen_, memory_page_, read_memory_status_(), MeasuredClockText,
                          startup_env_.measure_clock);
   });
   timer1_running_ = false;
@@ -274,19 +279,7 @@ void TForm1::SetSaveEveryResult(bool on) {
 void TForm1::KeepRun(std::chrono::system_clock::time_point started) {
   // The sums the last workers posted reach their slots first.
   screen_->Pump();
-  results::ResultRecord record;
-  record.program = "velistra";
-  record.version = results::ProgramVersion();
-  record.time = results::IsoTime(started);
-  record.cpu_info = results::CollectCpuInfo(*screen_);
-  record.cpu_info_details = results::CollectCpuInfoDetails([this](platform::Control c) {
-    const auto name = platform::ControlName(c);
-    const QWidget* w =
-        findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    return w != nullptr ? w->toolTip().toStdString() : std::string();
-  });
-  record.benchmark = results::CollectBenchmark(*screen_, results_);
-  last_run_ = std::move(record);
+  last_run_ = results::MakeRecord("velistra", started, probe_, identification_, results_, false);
   last_run_file_.clear();
   if (!SaveEveryResult()) return;
   try {

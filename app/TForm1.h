@@ -71,6 +71,7 @@ class TForm1 : public QWidget {
   QtScreen& screen() { return *screen_; }
   const bench::Results& results() const { return results_; }
   const sysinfo::ProbeResults& probe_results() const { return probe_; }
+  const sysinfo::Identification& identification() const { return identification_; }
   const sysinfo::MemoryPageState& memory_page() const { return memory_page_; }
   const diag::RunState& diagnostic_state() const { return diag_state_; }
   TForm2& splash() { return *form2_; }
@@ -127,6 +128,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<QtScreen> screen_;
   sysinfo::StartupEnvironment startup_env_;
   sysinfo::ProbeResults probe_;
+  sysinfo::Identification identification_;
   sysinfo::MemoryPageState memory_page_;
   diag::RunState diag_state_;
   diag::DiagnosticEnvironment diag_env_;

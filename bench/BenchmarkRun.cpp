@@ -10,15 +10,16 @@ using platform::Control;
 
 namespace {
 
-// Every slot of the page, in the order the run resets them.
-constexpr Control kResetOrder[] = {
-    Control::Panel25, Control::Panel26, Control::Panel27, Control::Panel28, Control::Panel29,
-    Control::Panel30, Control::Panel31, Control::Panel32, Control::Panel33, Control::Panel34,
-    Control::Panel35, Control::Panel36, Control::Panel37, Control::Panel38, Control::Panel39,
-    Control::Panel40, Control::Panel42, Control::Panel43, Control::Panel44, Control::Panel45,
-    Control::Panel46, Control::Panel47, Control::Panel48, Control::Panel49, Control::Label56,
-    Control::Label57, Control::Label58, Control::Label59,
-};
+// Every slot of the page, in the order the run resets them: the rows, then
+// the scores and the total.
+constexpr std::array<Control, kTimedRows + 4> ResetOrder() {
+  std::array<Control, kTimedRows + 4> order{};
+  std::size_t n = 0;
+  for (const RowDescription& row : kRowTable) order[n++] = row.slot;
+  for (const GroupDescription& group : kGroupTable) order[n++] = group.score_slot;
+  order[n] = kTotalScoreSlot;
+  return order;
+}
 
 }  // namespace
 
@@ -26,13 +27,14 @@ void RunBenchmark(platform::Screen& screen, Results& results, std::string& measu
                   const BenchmarkSetup& setup) {
   ShowDisturbance(screen, RunLosses{});  // no mark until this run has one
   ClearMarkHints(screen, setup.alu, setup.fpu, setup.mt);
-  for (const Control c : kResetOrder) screen.SetText(c, "0");
+  for (const Control c : ResetOrder()) screen.SetText(c, "0");
   screen.SetText(Control::StatusBar1, kRunStatusText);
   screen.Pump();
   platform::SetKernelFpuMode();
   results.Losses = {};
   results.ElapsedMs = {};
   results.MtWorkers = 0;
+  results.WorkerErrors = {};
   RunAluGroup(screen, results, setup.alu, setup.sample_machine);
   RunFpuGroup(screen, results, setup.fpu, setup.sample_machine);
   const std::uint8_t processors = setup.processor_count();

@@ -42,17 +42,8 @@ RowLoss LossBetween(const MachineSample& before, const MachineSample& after,
 }
 
 std::string TimedRowName(int row) {
-  static const char* const kNames[kTimedRows] = {
-      "ALU Fibonachi digits",    "ALU Factorial formula",  "ALU Ferma formula",
-      "ALU Brute force",         "ALU Matrix addition",    "ALU Matrix multiply",
-      "ALU Quick sort [256kb]",  "ALU Non-attack Queens",  "FPU Hyperbolic cosecant",
-      "FPU Hyperbolic tangent",  "FPU Digit Pi",           "FPU Mandelbrot's fractal",
-      "FPU Pictures morphing",   "FPU Factorial",          "FPU Prime",
-      "FPU Digit e",             "MT Fibonachi digits",    "MT Factorial formula",
-      "MT Ferma formula",        "MT Quick sort [256kb]",  "MT Hyperbolic cosecant",
-      "MT Digit e",              "MT Pictures morphing",   "MT Prime",
-  };
-  return row >= 0 && row < kTimedRows ? kNames[row] : std::string();
+  if (row < 0 || row >= kTimedRows) return {};
+  return std::string(GroupOf(row).prefix) + " " + std::string(RowAt(row).caption);
 }
 
 std::vector<int> DisturbedRows(const RunLosses& losses) {

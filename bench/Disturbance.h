@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ProcessorTime.h"
+#include "RowTable.h"
 #include "Screen.h"
 
 namespace bench {
@@ -48,9 +49,7 @@ RowLoss LossBetween(const MachineSample& before, const MachineSample& after,
                     long ticks_per_second = platform::TicksPerSecond());
 
 // Rows in run order: the eight ALU rows, the eight FPU rows, the eight
-// multi-thread rows.
-inline constexpr int kTimedRows = 24;
-inline constexpr int kMtFirstRow = 16;
+// multi-thread rows (RowTable.h).
 using RunLosses = std::array<RowLoss, kTimedRows>;
 
 // "ALU Fibonachi digits", ... for row i of the run.

@@ -17,9 +17,6 @@ constexpr std::int64_t kMandelbrotSteps = 225217217;
 // Placements of 13 queens none of which attacks another.
 constexpr std::int64_t kQueensPlacements = 73712;
 
-// The single-thread row each multi-thread test runs the kernel of.
-constexpr std::array<int, 8> kMtKernelRow = {0, 1, 2, 6, 8, 15, 12, 14};
-
 }  // namespace
 
 std::int64_t CandidateNumber(std::string_view target) {
@@ -145,8 +142,9 @@ std::array<RowWork, kTimedRows> BuildRowWorks() {
                    to_string(kDigitETerms) + " terms 1/k!, " + GroupedNumber(kDigitERounds) +
                    " times)",
                series};
-  for (std::size_t t = 0; t < kMtKernelRow.size(); ++t)
-    works[kMtFirstRow + t] = works[static_cast<std::size_t>(kMtKernelRow[t])];
+  // A multi-thread worker does its single-thread row's work.
+  for (int row = kMtFirstRow; row < kTimedRows; ++row)
+    works[static_cast<std::size_t>(row)] = works[static_cast<std::size_t>(RowAt(row).single_row)];
   return works;
 }
 
@@ -187,7 +185,7 @@ const std::array<RowWork, kTimedRows>& RowWorks() {
 }
 
 std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::int32_t>& elapsed_ms,
-                        std::int32_t workers, std::int32_t mark) {
+                        std::int32_t workers, std::int32_t mark, const std::string& worker_error) {
   const RowWork& work = RowWorks().at(static_cast<std::size_t>(row));
   const std::string c = std::to_string(constant);
   if (row < kMtFirstRow) {
@@ -206,7 +204,8 @@ std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::i
       static_cast<std::int64_t>(workers) - static_cast<std::int64_t>(elapsed_ms.size());
   if (failed > 0)
     text += "; " + std::to_string(failed) + (failed == 1 ? " worker" : " workers") +
-            " ended with an error and added nothing";
+            " ended with an error and added nothing" +
+            (worker_error.empty() ? std::string() : " (first: " + worker_error + ")");
   return text;
 }
 
@@ -243,7 +242,8 @@ void ShowMarkHints(platform::Screen& screen, const Results& results, const Group
   for (int row = 0; row < kTimedRows; ++row) {
     const auto i = static_cast<std::size_t>(row);
     screen.SetHint(slots[i], ExplainMark(row, constants[i], results.ElapsedMs[i],
-                                         results.MtWorkers, results.RowMark(i)));
+                                         results.MtWorkers, results.RowMark(i),
+                                         results.WorkerErrors[i]));
   }
 }
 

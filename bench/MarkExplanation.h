@@ -48,8 +48,11 @@ std::string GroupedNumber(std::int64_t n);
 //    mark = 22000000 / ms = 78291"
 // For a multi-thread row elapsed_ms holds each finished worker's ms, workers
 // says how many were started, and mark is the test's sum of marks.
+// A worker that failed is counted, with the first failure's cause
+// (`worker_error`) when there is one.
 std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::int32_t>& elapsed_ms,
-                        std::int32_t workers, std::int32_t mark);
+                        std::int32_t workers, std::int32_t mark,
+                        const std::string& worker_error = {});
 
 // The constants of the 24 rows in run order, from a run's tables.
 std::array<std::int32_t, kTimedRows> RowConstants(const GroupRows& alu, const GroupRows& fpu,

@@ -85,11 +85,13 @@ class TMtWorker : public platform::Thread {
   int index_;  // 0 for the first worker of its test
 };
 
-// The worker classes, one per test.
+// The worker classes, one per test, named as the row table names them.
 #define VELISTRA_WORKER(name, test)                                                  \
+  static_assert(RowAt(kMtFirstRow + (test)).worker_class == #name);                  \
   class name final : public TMtWorker {                                              \
    public:                                                                           \
     name(MtContext& context, int index) : TMtWorker(context, index) { Start(); }    \
+    ~name() override { WaitFor(); }                                                  \
                                                                                      \
    protected:                                                                        \
     void Execute() override { RunTest(test); }                                       \
@@ -127,6 +129,12 @@ class WorkerSet {
   void WaitForAll() {
     for (auto& w : workers_) w->WaitFor();
   }
+  // The first error that ended one of the workers, in start order; "".
+  std::string FirstFailure() const {
+    for (const auto& w : workers_)
+      if (const std::optional<std::string> text = w->FailureText()) return *text;
+    return {};
+  }
 
  private:
   std::vector<std::unique_ptr<TMtWorker>> workers_;
@@ -146,6 +154,7 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
   for (std::size_t t = 0; t < tests.size(); ++t) {
     results.Losses[kMtFirstRow + t] = RowLoss{};
     results.ElapsedMs[kMtFirstRow + t].clear();
+    results.WorkerErrors[kMtFirstRow + t].clear();
   }
   results.MtWorkers = processors;
   MtContext context{screen, results, tests, sample, platform::AllowedProcessors(), {}, {}};
@@ -161,6 +170,7 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
     }
     if (test == 0 && n % 2 == 1) screen.SetText(Control::Label54, MtScoreLabel(n));
     workers.WaitForAll();
+    results.WorkerErrors[kMtFirstRow + test] = workers.FirstFailure();
     if (context.sum_overflowed.load()) platform::ThrowIntegerOverflow();
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Disturbance.h"
+#include "RowTable.h"
 
 namespace bench {
 
@@ -32,6 +33,9 @@ struct Results {
   std::array<std::vector<std::int32_t>, kTimedRows> ElapsedMs{};
   // How many workers each multi-thread test started.
   std::int32_t MtWorkers = 0;
+  // For each timed row, the error that ended the first of its workers that
+  // failed ("Division by zero"); "" when none did.
+  std::array<std::string, kTimedRows> WorkerErrors{};
 
   // A timed row's mark (run order); a multi-thread row's is its sum.
   std::int32_t RowMark(std::size_t timed) const {

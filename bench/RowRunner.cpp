@@ -7,6 +7,16 @@
 
 namespace bench {
 
+GroupRows TableRows(Group group) {
+  GroupRows rows;
+  const int first = static_cast<int>(group) * kRowsPerGroup;
+  for (int i = 0; i < kRowsPerGroup; ++i) {
+    const RowDescription& d = RowAt(first + i);
+    rows[static_cast<std::size_t>(i)] = {d.kernel, d.constant, d.slot};
+  }
+  return rows;
+}
+
 std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms) {
   return platform::CheckedDiv(constant, elapsed_ms);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Disturbance.h"
+#include "RowTable.h"
 #include "Screen.h"
 
 namespace bench {
@@ -24,6 +25,10 @@ struct Row {
 };
 
 using GroupRows = std::array<Row, 8>;
+
+// A group's eight rows as the row table describes them, with the real
+// kernels.
+GroupRows TableRows(Group group);
 
 // constant / elapsed, truncating; 0 ms is "Division by zero".
 std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms);

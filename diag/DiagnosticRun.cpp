@@ -130,7 +130,7 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
 
 }  // namespace
 
-void Button3Click(platform::Screen& screen, RunState& state, const CacheParameters& caches,
+void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                   const DiagnosticEnvironment& env) {
   state.ElapsedSeconds = 0;
   state.PassCount = 0;
@@ -143,14 +143,14 @@ void Button3Click(platform::Screen& screen, RunState& state, const CacheParamete
   } while (screen.IsChecked(Control::CheckBox5) && !state.StopFlag);
 }
 
-void Button5Click(platform::Screen& screen, RunState& state) {
+void RequestStop(platform::Screen& screen, RunState& state) {
   if (state.StopFlag) return;
   state.StopFlag = true;
   screen.SetText(Control::Label64, "Test\"s stoped by user");
   screen.Pump();
 }
 
-void Timer2Timer(platform::Screen& screen, RunState& state) {
+void ShowElapsedTime(platform::Screen& screen, RunState& state) {
   state.ElapsedSeconds = platform::CheckedAdd<std::int64_t>(state.ElapsedSeconds, 1);
   screen.SetText(Control::Label64,
                  "Time elapsed: " + std::to_string(state.ElapsedSeconds) + " sec.");

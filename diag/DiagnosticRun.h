@@ -32,6 +32,12 @@ inline constexpr std::array<RowControls, kRowCount> kRowControls = {{
     {platform::Control::CheckBox9, platform::Control::Panel59},  // FPU burn
 }};
 
+// The rows' identifiers in files and metrics, in the same order.
+inline constexpr std::array<const char*, kRowCount> kRowKeys = {
+    "cache_l1_write", "cache_l1_read", "cache_l2_write", "cache_l2_read",
+    "ram_write",      "ram_read",      "alu_ferma_formula", "fpu_max_burn",
+};
+
 // A row's test as a pass calls it. It puts the wrong values it meets into
 // the row's findings as it goes. A test may instead return how many it met
 // (fakes that know no details): the count is added to the findings.
@@ -98,14 +104,14 @@ struct DiagnosticEnvironment {
 // and the first wrong value. Whatever ends the run, Timer2 is disabled on the
 // way out; an error propagates to the window's error guard, after the hint of
 // the row it ended has been set to what that row had found.
-void Button3Click(platform::Screen& screen, RunState& state, const CacheParameters& caches,
+void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                   const DiagnosticEnvironment& env);
 
 // "Stop it": raises the flag (nothing when it is already raised), says so
 // on the status line and pumps.
-void Button5Click(platform::Screen& screen, RunState& state);
+void RequestStop(platform::Screen& screen, RunState& state);
 
 // One elapsed-time event: the count on the status line, and a pump.
-void Timer2Timer(platform::Screen& screen, RunState& state);
+void ShowElapsedTime(platform::Screen& screen, RunState& state);
 
 }  // namespace diag

@@ -117,6 +117,7 @@ class FpuBurnWorker final : public platform::Thread {
         finished_(finished) {
     Start();
   }
+  ~FpuBurnWorker() override { WaitFor(); }
 
   // Read after WaitFor().
   const WorkerFindings& findings() const { return findings_; }

@@ -4,9 +4,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cassert>
+#include <new>
+#include <stdexcept>
+
 namespace platform {
 
-Thread::~Thread() { WaitFor(); }
+// The final class joins in its own destructor; by the time this one runs,
+// the derived part is gone and a thread still inside Execute() would run
+// on a half-destroyed object.
+Thread::~Thread() { assert(!thread_.joinable() && "a thread is joined before it is destroyed"); }
 
 void Thread::Start() {
   thread_ = std::thread([this] {
@@ -15,7 +22,9 @@ void Thread::Start() {
     try {
       Execute();
     } catch (...) {
-      // A worker's error ends the worker and nothing else.
+      // A worker's error ends the worker and nothing else; its cause is
+      // kept for whoever reports on the worker.
+      failure_ = std::current_exception();
     }
   });
   tid_.wait(0);
@@ -28,6 +37,23 @@ void Thread::SetPriorityNormal() {
 
 void Thread::WaitFor() {
   if (thread_.joinable()) thread_.join();
+}
+
+std::optional<std::string> Thread::FailureText() const {
+  if (!failure_) return std::nullopt;
+  return ExceptionText(failure_);
+}
+
+std::string ExceptionText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "Out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
 }
 
 }  // namespace platform

@@ -1,12 +1,17 @@
 #pragma once
 // The thread base class: a derived class overrides Execute() and starts the
 // thread at the end of its own constructor, so it runs as soon as it is
-// created. Every thread is joined (WaitFor, or the destructor), none is
-// detached. An exception leaving Execute() ends the thread quietly.
+// created. Every thread is joined before it is destroyed, none is detached:
+// the final class's destructor calls WaitFor() (Execute() still runs on the
+// whole object until then), and the base destructor checks that it did. An
+// exception leaving Execute() ends the thread; the first one is kept.
 
 #include <sys/types.h>
 
 #include <atomic>
+#include <exception>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -22,6 +27,13 @@ class Thread {
   // Returns when Execute() has ended.
   void WaitFor();
 
+  // Read after WaitFor(): what ended Execute() with an exception, or
+  // nothing when it returned normally.
+  const std::exception_ptr& Failure() const { return failure_; }
+  // Its message ("Division by zero"; "Out of memory" for a failed
+  // allocation), or nothing.
+  std::optional<std::string> FailureText() const;
+
  protected:
   Thread() = default;
   // Starts the thread; call once, from the constructor of the final class.
@@ -32,6 +44,12 @@ class Thread {
  private:
   std::thread thread_;
   std::atomic<pid_t> tid_{0};
+  std::exception_ptr failure_;
 };
+
+// The message of an exception in flight-independent form: what() of a
+// standard exception, "Out of memory" for a failed allocation, "Unknown
+// error" for anything else.
+std::string ExceptionText(const std::exception_ptr& failure);
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PrintableText.h"
-#include "ReportVersion.h"
+#include "Version.h"
 
 namespace report {
 
@@ -158,7 +158,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                                     std::ostream& out, std::ostream& err) {
   CLI::App app(kDescription, kProgramName);
   app.footer(kFooter);
-  app.set_version_flag("--version", std::string(kProgramName) + " " + kProgramVersion);
+  app.set_version_flag("--version", std::string(kProgramName) + " " + platform::kProgramVersion);
   app.add_flag("--memory", options.memory, "One reading of the Ram Info figures");
   app.add_flag("--bench", options.bench,
                "The whole benchmark (RUN): 24 rows with their marks, the three scores, the "

@@ -8,15 +8,31 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Slots keyed by their captions: each caption stands once on its page.
-Json ByCaption(const std::vector<Line>& lines) {
-  return results::LinesJson(lines);
+Json MemoryJson(const Memory& m) {
+  return {{"virtual_total_bytes", m.virtual_total_bytes},
+          {"virtual_in_use_bytes", m.virtual_in_use_bytes},
+          {"page_file_total_bytes", m.page_file_total_bytes},
+          {"page_file_in_use_bytes", m.page_file_in_use_bytes},
+          {"physical_total_bytes", m.physical_total_bytes},
+          {"physical_in_use_bytes", m.physical_in_use_bytes},
+          {"physical_load_percent", m.physical_load_percent},
+          {"clock_hz", m.clock_hz},
+          {"captions",
+           {{"virtual_total_bytes", "Virtual memory"},
+            {"virtual_in_use_bytes", "Virtual mem. in use"},
+            {"page_file_total_bytes", "Size of pagefile"},
+            {"page_file_in_use_bytes", "Pagefile in use"},
+            {"physical_total_bytes", "Physical memory"},
+            {"physical_in_use_bytes", "Physical mem. in use"},
+            {"physical_load_percent", "Physical memory load"},
+            {"clock_hz", "Core realtime clock"}}}};
 }
 
 Json DiagnosticJson(const Diagnostic& d) {
   Json rows = Json::array();
   for (const DiagnosticRow& row : d.rows) {
     Json entry = {{"row", row.row},
+                  {"key", row.key},
                   {"caption", row.caption},
                   {"text", row.text},
                   {"errors_found", row.errors_found}};
@@ -31,6 +47,7 @@ Json DiagnosticJson(const Diagnostic& d) {
   }
   return {{"rows", std::move(rows)},
           {"passes", d.passes},
+          {"elapsed_seconds", d.elapsed_seconds},
           {"stopped", d.stopped},
           {"status", d.status},
           {"errors_found", d.errors_found}};
@@ -39,17 +56,14 @@ Json DiagnosticJson(const Diagnostic& d) {
 }  // namespace
 
 Json ToJson(const ReportData& data) {
-  Json doc = {{"program", "velistra-report"}, {"version", data.version}, {"time", data.time}};
-  // With a benchmark run the JSON output is a result file too.
-  if (data.benchmark) doc["format_version"] = results::kFormatVersion;
-  if (data.cpu_info) {
-    doc["cpu_info"] = ByCaption(data.cpu_info->slots);
-    doc["cpu_info_details"] = ByCaption(data.cpu_info->hints);
-  }
-  if (data.ram_info) {
-    doc["ram_info"] = ByCaption(data.ram_info->slots);
-    doc["ram_info_details"] = ByCaption(data.ram_info->hints);
-  }
+  // The shape of a result file, with the parts that ran: a benchmark run's
+  // JSON is a result file.
+  Json doc = {{"program", "velistra-report"},
+              {"version", data.version},
+              {"time", data.time},
+              {"format_version", results::kFormatVersion}};
+  if (data.processor) doc["processor"] = results::ProcessorJson(*data.processor);
+  if (data.memory) doc["memory"] = MemoryJson(*data.memory);
   if (data.benchmark) doc["benchmark"] = results::BenchmarkJson(*data.benchmark);
   if (data.diagnostic) doc["diagnostic"] = DiagnosticJson(*data.diagnostic);
   if (data.error) doc["error"] = *data.error;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "RowTable.h"
 #include "Screen.h"
 
 namespace report {
@@ -67,53 +68,33 @@ struct Group {
   Control group_box;
   std::array<Slot, 8> rows;
 };
-inline constexpr std::array<Group, 3> kBenchmarkGroups = {{
-    {"ALU Speed",
-     Control::GroupBox1,
-     {{
-         {Control::Panel25, "Fibonachi digits", "Label26", "0"},
-         {Control::Panel26, "Factorial formula", "Label27", "0"},
-         {Control::Panel27, "Ferma formula", "Label28", "0"},
-         {Control::Panel28, "Brute force", "Label29", "0"},
-         {Control::Panel29, "Matrix addition", "Label30", "0"},
-         {Control::Panel30, "Matrix multiply", "Label31", "0"},
-         {Control::Panel31, "Quick sort [256kb]", "Label32", "0"},
-         {Control::Panel32, "Non-attack Queens", "Label33", "0"},
-     }}},
-    {"FPU Speed",
-     Control::GroupBox2,
-     {{
-         {Control::Panel33, "Hyperbolic cosecant", "Label34", "0"},
-         {Control::Panel34, "Hyperbolic tangent", "Label35", "0"},
-         {Control::Panel35, "Digit Pi", "Label36", "0"},
-         {Control::Panel36, "Mandelbrot's fractal", "Label38", "0"},
-         {Control::Panel37, "Pictures morphing", "Label39", "0"},
-         {Control::Panel38, "Factorial", "Label37", "0"},
-         {Control::Panel39, "Prime", "Label40", "0"},
-         {Control::Panel40, "Digit e", "Label41 Label42", "0"},
-     }}},
-    {"Multi Thread Speed",
-     Control::GroupBox3,
-     {{
-         {Control::Panel42, "Fibonachi digits", "Label43", "0"},
-         {Control::Panel43, "Factorial formula", "Label44", "0"},
-         {Control::Panel44, "Ferma formula", "Label45", "0"},
-         {Control::Panel45, "Quick sort [256kb]", "Label46", "0"},
-         {Control::Panel46, "Hyperbolic cosecant", "Label47", "0"},
-         {Control::Panel47, "Digit e", "Label48 Label73", "0"},
-         {Control::Panel48, "Pictures morphing", "Label49", "0"},
-         {Control::Panel49, "Prime", "Label50", "0"},
-     }}},
-}};
+constexpr std::array<Group, 3> BenchmarkGroups() {
+  std::array<Group, 3> groups{};
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const bench::GroupDescription& d = bench::kGroupTable[g];
+    groups[g].name = d.name;
+    groups[g].group_box = d.group_box;
+    for (std::size_t i = 0; i < groups[g].rows.size(); ++i) {
+      const bench::RowDescription& row = bench::RowAt(static_cast<int>(g * 8 + i));
+      groups[g].rows[i] = {row.slot, row.caption, row.caption_labels, "0"};
+    }
+  }
+  return groups;
+}
+inline constexpr std::array<Group, 3> kBenchmarkGroups = BenchmarkGroups();
 
 // "System results": the score lines. Label54, the caption beside the
 // multi-thread score, is itself a slot the run rewrites ("MT Score 2T:").
-inline constexpr std::array<Slot, 4> kSystemResults = {{
-    {Control::Label56, "ALU Score:", "Label52", "0"},
-    {Control::Label57, "FPU Score:", "Label53", "0"},
-    {Control::Label58, "MT Score:", "Label54", "0"},
-    {Control::Label59, "Total Score:", "Label55", "0"},
-}};
+constexpr std::array<Slot, 4> SystemResults() {
+  std::array<Slot, 4> slots{};
+  for (std::size_t g = 0; g < 3; ++g) {
+    const bench::GroupDescription& d = bench::kGroupTable[g];
+    slots[g] = {d.score_slot, d.score_caption, d.score_label, "0"};
+  }
+  slots[3] = {bench::kTotalScoreSlot, bench::kTotalScoreCaption, bench::kTotalScoreLabel, "0"};
+  return slots;
+}
+inline constexpr std::array<Slot, 4> kSystemResults = SystemResults();
 
 // " Diagnostic ": the rows in the order a pass visits them (row 1 on top).
 inline constexpr std::array<Slot, 8> kDiagnosticRows = {{

@@ -1,21 +1,20 @@
 #include "Parts.h"
 
 #include "Pages.h"
-#include "RunRecord.h"
 
 namespace report {
 
 using platform::Control;
 
 void RunStartup(Session& session, const sysinfo::StartupEnvironment& env) {
-  sysinfo::FormShow(session.screen, session.probe, env);
-  sysinfo::FormActivate(session.screen, session.measured_clock_text, session.diag_state.StopFlag,
-                        env);
+  sysinfo::RunStartupProbing(session.screen, session.probe, env);
+  sysinfo::ShowIdentification(session.screen, session.identification, session.measured_clock_text,
+                              session.diag_state.StopFlag, env);
 }
 
 void ReadMemory(Session& session, const platform::MemoryStatus& status,
-                const std::function<void(std::string&)>& measure_clock) {
-  sysinfo::Timer1Timer(session.screen, session.memory_page, status, session.measured_clock_text,
+                const std::function<sysinfo::ClockReading()>& measure_clock) {
+  sysinfo::RefreshMemoryPage(session.screen, session.memory_page, status, session.measured_clock_text,
                        measure_clock);
 }
 
@@ -47,7 +46,7 @@ class DiagnosticScreen {
     });
     screen_.SetPumpHook([&session, interrupt_requested] {
       if (interrupt_requested && interrupt_requested())
-        diag::Button5Click(session.screen, session.diag_state);
+        diag::RequestStop(session.screen, session.diag_state);
     });
   }
   ~DiagnosticScreen() {
@@ -62,7 +61,7 @@ class DiagnosticScreen {
 };
 
 Line SlotLine(const TextScreen& screen, const Slot& slot) {
-  return {std::string(slot.caption), screen.Text(slot.control)};
+  return {std::string(slot.caption), std::string(slot.caption), screen.Text(slot.control)};
 }
 
 }  // namespace
@@ -74,7 +73,7 @@ void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
   const diag::CacheParameters caches{session.probe.L1CacheSize, session.probe.L1CacheSpeed,
                                      session.probe.L2CacheSize, session.probe.L2CacheSpeed,
                                      selection.ram_bytes / 8};
-  diag::Button3Click(session.screen, session.diag_state, caches, env);
+  diag::StartDiagnostic(session.screen, session.diag_state, caches, env);
 }
 
 namespace {
@@ -84,7 +83,8 @@ std::vector<Line> HintLines(const TextScreen& screen, const std::array<Control, 
   std::vector<Line> lines;
   for (const Control c : controls) {
     std::string hint = screen.Hint(c);
-    if (!hint.empty()) lines.push_back({std::string(CaptionOf(c)), std::move(hint)});
+    if (!hint.empty())
+      lines.push_back({std::string(CaptionOf(c)), std::string(CaptionOf(c)), std::move(hint)});
   }
   return lines;
 }
@@ -105,13 +105,27 @@ RamInfo CollectRamInfo(const TextScreen& screen) {
   return info;
 }
 
-Benchmark CollectBenchmark(const TextScreen& screen, const bench::Results& results) {
-  Benchmark b = results::CollectBenchmark(screen, results);
-  // Each mark's hint says what the row did; --explain prints them.
-  for (std::size_t g = 0; g < kBenchmarkGroups.size(); ++g)
-    for (std::size_t i = 0; i < kBenchmarkGroups[g].rows.size(); ++i)
-      b.groups[g].rows[i].explanation = screen.Hint(kBenchmarkGroups[g].rows[i].control);
-  return b;
+BenchmarkPage CollectBenchmarkPage(const TextScreen& screen) {
+  BenchmarkPage page;
+  for (std::size_t g = 0; g < kBenchmarkGroups.size(); ++g) {
+    for (const Slot& slot : kBenchmarkGroups[g].rows)
+      page.rows[g].push_back(SlotLine(screen, slot));
+    page.group_texts[g] = screen.Text(kBenchmarkGroups[g].group_box);
+  }
+  for (const Slot& slot : kSystemResults) page.results.push_back(SlotLine(screen, slot));
+  // Label54, the caption beside the multi-thread score, is itself a slot
+  // the run rewrites ("MT Score 2T:").
+  page.results[2].caption = screen.Text(Control::Label54);
+  page.status = screen.Text(Control::StatusBar1);
+  return page;
+}
+
+std::optional<Memory> MemoryOf(const sysinfo::MemoryPageState& state) {
+  if (!state.figures) return std::nullopt;
+  const sysinfo::MemoryPageState::Figures& f = *state.figures;
+  return Memory{f.virtual_total,    f.virtual_in_use,        f.page_file_total,
+                f.page_file_in_use, f.physical_total,        f.physical_in_use,
+                f.physical_load_percent, state.clock_hz};
 }
 
 namespace {
@@ -134,12 +148,13 @@ Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& sta
   Diagnostic d;
   for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i) {
     if (!selection.rows[i]) continue;
-    d.rows.push_back({static_cast<int>(i) + 1, std::string(kDiagnosticRows[i].caption),
+    d.rows.push_back({static_cast<int>(i) + 1, diag::kRowKeys[i], std::string(kDiagnosticRows[i].caption),
                       screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
                       FirstWrongValueOf(state.FirstWrongValue[i])});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
   d.passes = state.PassCount;
+  d.elapsed_seconds = state.ElapsedSeconds;
   d.stopped = state.StopFlag;
   d.status = screen.Text(Control::Label64);
   return d;

@@ -25,6 +25,7 @@ namespace report {
 struct Session {
   TextScreen screen;
   sysinfo::ProbeResults probe;
+  sysinfo::Identification identification;
   std::string measured_clock_text;
   sysinfo::MemoryPageState memory_page;
   bench::Results results;
@@ -45,7 +46,7 @@ struct DiagnosticSelection {
 void RunStartup(Session& session, const sysinfo::StartupEnvironment& env);
 // One Timer1 event of the Ram Info page.
 void ReadMemory(Session& session, const platform::MemoryStatus& status,
-                const std::function<void(std::string&)>& measure_clock);
+                const std::function<sysinfo::ClockReading()>& measure_clock);
 // RUN, then one more pump for the sums the last workers posted.
 void RunBench(Session& session, const bench::BenchmarkSetup& setup);
 // "Test it" with the selection's boxes; interrupt_requested is asked at
@@ -54,9 +55,12 @@ void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
                    const diag::DiagnosticEnvironment& env,
                    const std::function<bool()>& interrupt_requested);
 
+// What the pages show, for the text output.
 CpuInfo CollectCpuInfo(const TextScreen& screen);
 RamInfo CollectRamInfo(const TextScreen& screen);
-Benchmark CollectBenchmark(const TextScreen& screen, const bench::Results& results);
+BenchmarkPage CollectBenchmarkPage(const TextScreen& screen);
+// The Ram Info page's last figures as values; none before a refresh.
+std::optional<Memory> MemoryOf(const sysinfo::MemoryPageState& state);
 Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& state,
                              const DiagnosticSelection& selection);
 

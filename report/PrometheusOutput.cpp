@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -92,61 +93,63 @@ class Metrics {
   std::map<std::string, std::size_t> index_;
 };
 
-const std::string* Find(const std::vector<Line>& lines, std::string_view caption) {
-  for (const Line& l : lines)
-    if (l.caption == caption) return &l.value;
-  return nullptr;
+void AddProcessor(Metrics& m, const results::Processor& p) {
+  // Labels carry only what stays the same from run to run on one machine,
+  // so each machine keeps one series.
+  std::string features;
+  for (const std::string& f : p.features) features += (features.empty() ? "" : ", ") + f;
+  m.Add("velistra_cpu_info", "The processor as its record names it; the value is always 1.",
+        {{"name", p.name},
+         {"family", p.family_id},
+         {"vendor", p.vendor},
+         {"features", features},
+         {"logical_processors", std::to_string(p.logical_processors)}},
+        1);
+  if (p.clock_hz > 0)
+    m.Add("velistra_cpu_core_speed_hertz", "Core Speed: the time-stamp counter's rate.",
+          std::round(p.clock_hz));
+  if (p.loaded_clock_hz)
+    m.Add("velistra_cpu_loaded_clock_hertz", "The core's own clock under load.",
+          std::round(*p.loaded_clock_hz));
+  for (const auto& [cache, level] : {std::pair{&p.l1, "L1"}, std::pair{&p.l2, "L2"}})
+    if (cache->bytes > 0)
+      m.Add("velistra_cpu_cache_bytes", "Core Cache: the size of the cache level, in bytes.",
+            {{"level", level}, {"source", cache->source}}, static_cast<double>(cache->bytes));
+  const std::pair<const char*, std::int64_t> speeds[] = {
+      {"L1 Speed", p.l1.read_bytes_per_second},
+      {"L2 Speed", p.l2.read_bytes_per_second},
+      {"Mem read", p.memory_read_bytes_per_second},
+      {"Mem write", p.memory_write_bytes_per_second}};
+  for (const auto& [slot, speed] : speeds)
+    if (speed > 0)
+      m.Add("velistra_cpu_transfer_speed_bytes_per_second",
+            "Read and write speeds of the CPU Info page, in bytes per second.", {{"slot", slot}},
+            static_cast<double>(speed));
 }
 
-// A sample from the number a slot shows, times `scale` into the metric's
-// base unit (rounded to a whole one: the slots show MHz to three places);
-// none when the slot shows no number ("N/A" before the probing got to it).
-void AddSlot(Metrics& m, const std::vector<Line>& lines, std::string_view caption,
-             const std::string& name, const std::string& help, Labels labels, double scale = 1) {
-  const std::string* text = Find(lines, caption);
-  if (!text) return;
-  if (const std::optional<double> v = LeadingNumber(*text))
-    m.Add(name, help, std::move(labels), scale == 1 ? *v : std::round(*v * scale));
+void AddMemory(Metrics& m, const Memory& memory) {
+  const std::pair<const char*, std::int64_t> figures[] = {
+      {"Virtual memory", memory.virtual_total_bytes},
+      {"Virtual mem. in use", memory.virtual_in_use_bytes},
+      {"Size of pagefile", memory.page_file_total_bytes},
+      {"Pagefile in use", memory.page_file_in_use_bytes},
+      {"Physical memory", memory.physical_total_bytes},
+      {"Physical mem. in use", memory.physical_in_use_bytes}};
+  for (const auto& [figure, bytes] : figures)
+    m.Add("velistra_ram_bytes", "The Ram Info page's figures, in bytes.", {{"figure", figure}},
+          static_cast<double>(bytes));
+  m.Add("velistra_ram_physical_load_percent",
+        "Physical memory load: the share of physical memory in use, in percent.",
+        memory.physical_load_percent);
+  if (memory.clock_hz > 0)
+    m.Add("velistra_ram_core_realtime_clock_hertz", "Core realtime clock of the Ram Info page.",
+          std::round(memory.clock_hz));
 }
-
-void AddCpuInfo(Metrics& m, const CpuInfo& info) {
-  Labels identity;
-  for (const auto& [caption, label] : {std::pair<const char*, const char*>{"CPU Name", "name"},
-                                       {"Family Id", "family"},
-                                       {"Vendor", "vendor"},
-                                       {"Features", "features"},
-                                       {"Core Number", "cores"}})
-    if (const std::string* text = Find(info.slots, caption)) identity.emplace_back(label, *text);
-  m.Add("velistra_cpu_info", "The processor as the CPU Info page names it; the value is always 1.",
-        identity, 1);
-  AddSlot(m, info.slots, "Core Speed", "velistra_cpu_core_speed_hertz",
-          "Core Speed: the time-stamp counter's rate.", {}, 1e6);
-  for (const char* level : {"L1", "L2"})
-    AddSlot(m, info.slots, std::string("Core Cache ") + level, "velistra_cpu_cache_bytes",
-            "Core Cache: the size of the cache level, in bytes.", {{"level", level}}, 1024);
-  for (const char* slot : {"L1 Speed", "L2 Speed", "Mem read", "Mem write"})
-    AddSlot(m, info.slots, slot, "velistra_cpu_transfer_speed_bytes_per_second",
-            "Read and write speeds of the CPU Info page (its Mb/s are of 1048576 bytes).",
-            {{"slot", slot}}, 1048576);
-}
-
-void AddRamInfo(Metrics& m, const RamInfo& info) {
-  for (const char* figure : {"Virtual memory", "Virtual mem. in use", "Size of pagefile",
-                             "Pagefile in use", "Physical memory", "Physical mem. in use"})
-    AddSlot(m, info.slots, figure, "velistra_ram_bytes", "The Ram Info page's figures, in bytes.",
-            {{"figure", figure}}, 1024);
-  AddSlot(m, info.slots, "Physical memory load", "velistra_ram_physical_load_percent",
-          "Physical memory load: the share of physical memory in use, in percent.", {});
-  AddSlot(m, info.slots, "Core realtime clock", "velistra_ram_core_realtime_clock_hertz",
-          "Core realtime clock of the Ram Info page.", {}, 1e6);
-}
-
-constexpr std::array<const char*, 3> kGroupLabels = {"alu", "fpu", "multi_thread"};
 
 void AddBenchmark(Metrics& m, const Benchmark& b) {
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
     for (const BenchRow& row : b.groups[g].rows) {
-      const Labels labels = {{"group", kGroupLabels[g]}, {"row", row.caption}};
+      const Labels labels = {{"group", b.groups[g].key}, {"row", row.caption}};
       m.Add("velistra_benchmark_mark",
             "A benchmark row's mark (the row's constant divided by its ms); for a "
             "multi-thread row the sum of its workers' marks.",
@@ -156,7 +159,7 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
     for (const BenchRow& row : b.groups[g].rows) {
       for (std::size_t w = 0; w < row.elapsed_ms.size(); ++w) {
-        Labels labels = {{"group", kGroupLabels[g]}, {"row", row.caption}};
+        Labels labels = {{"group", b.groups[g].key}, {"row", row.caption}};
         if (g == 2) labels.emplace_back("worker", std::to_string(w + 1));
         m.Add("velistra_benchmark_kernel_seconds",
               "How long a benchmark row's kernel took (its mark divides milliseconds); one "
@@ -167,15 +170,15 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
   }
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
     for (const BenchRow& row : b.groups[g].rows) {
-      const Labels labels = {{"group", kGroupLabels[g]}, {"row", row.caption}};
+      const Labels labels = {{"group", b.groups[g].key}, {"row", row.caption}};
       m.Add("velistra_benchmark_lost_ratio",
             "Share of a row's time lost to other programs or the host.", labels,
-            row.lost_percent / 100.0);
+            std::max(row.lost_ratio, row.steal_ratio));
     }
   }
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
     for (const BenchRow& row : b.groups[g].rows) {
-      const Labels labels = {{"group", kGroupLabels[g]}, {"row", row.caption}};
+      const Labels labels = {{"group", b.groups[g].key}, {"row", row.caption}};
       m.Add("velistra_benchmark_disturbed",
             "1 when a row lost more than 5% of its time to other programs or the host.", labels,
             row.disturbed ? 1 : 0);
@@ -183,15 +186,16 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
   }
   for (std::size_t g = 0; g < b.groups.size(); ++g)
     m.Add("velistra_benchmark_score", "A group's score: the mean of its eight marks.",
-          {{"group", kGroupLabels[g]}}, b.groups[g].score);
+          {{"group", b.groups[g].key}}, b.groups[g].score);
   m.Add("velistra_benchmark_total_score",
         "The total score, (ALU*0.75 + FPU*0.25)*0.35 + MULTI*0.65.", b.total_score);
   m.Add("velistra_benchmark_workers", "Workers each multi-thread test ran at once.", b.workers);
   m.Add("velistra_benchmark_disturbed_rows",
         "How many of the 24 rows lost more than 5% of their time.",
-        static_cast<double>(b.disturbed.size()));
+        static_cast<double>(results::DisturbedLines(b).size()));
   m.Add("velistra_benchmark_checksum_info",
-        "The run's letters-only checksum; the value is always 1.", {{"checksum", b.checksum}}, 1);
+        "The run's letters-only checksum; the value is always 1.", {{"checksum", b.result_code}},
+        1);
 }
 
 void AddDiagnostic(Metrics& m, const Diagnostic& d) {
@@ -220,29 +224,14 @@ std::string EscapedLabelValue(std::string_view value) {
   return Escaped(platform::PrintableText(value, true), true);
 }
 
-std::optional<double> LeadingNumber(std::string_view text) {
-  std::size_t end = 0;
-  while (end < text.size() &&
-         ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' || text[end] == ','))
-    ++end;
-  std::string number(text.substr(0, end));
-  for (char& c : number)
-    if (c == ',') c = '.';
-  double v = 0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), v);
-  if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size())
-    return std::nullopt;
-  return v;
-}
-
 std::string PrometheusText(const ReportData& data) {
   Metrics m;
   m.Add("velistra_report_info", "The program that wrote these metrics; the value is always 1.",
         {{"version", data.version}}, 1);
   if (const std::optional<double> t = EpochSeconds(data.time))
     m.Add("velistra_report_timestamp_seconds", "When the report's run started, Unix time.", *t);
-  if (data.cpu_info) AddCpuInfo(m, *data.cpu_info);
-  if (data.ram_info) AddRamInfo(m, *data.ram_info);
+  if (data.processor) AddProcessor(m, *data.processor);
+  if (data.memory) AddMemory(m, *data.memory);
   if (data.benchmark) AddBenchmark(m, *data.benchmark);
   if (data.diagnostic) AddDiagnostic(m, *data.diagnostic);
   m.Add("velistra_report_error",

@@ -20,8 +20,5 @@ std::string PrometheusText(const ReportData& data);
 // UTF-8 or a control character replaced.
 std::string EscapedLabelValue(std::string_view value);
 
-// The number a slot's text starts with ("2096.015 Mhz", "48 Kbyte", "4%",
-// "2096,015 Mhz" under a decimal comma), or nothing.
-std::optional<double> LeadingNumber(std::string_view text);
 
 }  // namespace report

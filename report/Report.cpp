@@ -14,7 +14,7 @@
 #include "PrintableText.h"
 #include "Progress.h"
 #include "PrometheusOutput.h"
-#include "ReportVersion.h"
+#include "Version.h"
 #include "ResultStore.h"
 #include "RunRecord.h"
 #include "TextOutput.h"
@@ -80,7 +80,10 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
   };
   part(
       "start-up", [&] { RunStartup(session, env.startup); },
-      [&] { data.cpu_info = CollectCpuInfo(session.screen); });
+      [&] {
+        data.cpu_info = CollectCpuInfo(session.screen);
+        data.processor = results::MakeProcessor(session.probe, session.identification);
+      });
   if (options.memory) {
     platform::MemoryStatus status;
     part(
@@ -89,7 +92,10 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
           status = env.memory_status();
           ReadMemory(session, status, env.startup.measure_clock);
         },
-        [&] { data.ram_info = CollectRamInfo(session.screen); },
+        [&] {
+          data.ram_info = CollectRamInfo(session.screen);
+          data.memory = MemoryOf(session.memory_page);
+        },
         [&] { return MemoryFault(status); });
   }
   if (options.bench) {
@@ -100,7 +106,10 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
       part(
           "the benchmark", [&] { RunBench(session, env.benchmark); },
           [&] {
-            data.benchmark = CollectBenchmark(session.screen, session.results);
+            data.benchmark_page = CollectBenchmarkPage(session.screen);
+            // Only a complete run has marks to explain.
+            data.benchmark =
+                results::MakeBenchmark(session.results, options.explain && !data.error);
             if (!data.error) runs.push_back(*data.benchmark);
           });
     if (!data.error && runs.size() > 1) data.benchmark = results::WithSpread(runs);
@@ -200,10 +209,7 @@ results::ResultRecord RecordOf(const ReportData& data) {
   record.program = kProgramName;
   record.version = data.version;
   record.time = data.time;
-  if (data.cpu_info) {
-    record.cpu_info = data.cpu_info->slots;
-    record.cpu_info_details = data.cpu_info->hints;
-  }
+  if (data.processor) record.processor = *data.processor;
   record.benchmark = *data.benchmark;
   return record;
 }
@@ -239,7 +245,7 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
     return kExitUsage;
 
   ReportData data;
-  data.version = kProgramVersion;
+  data.version = platform::kProgramVersion;
   const std::chrono::system_clock::time_point started = env.now();
   data.time = results::IsoTime(started);
   {
@@ -250,11 +256,6 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
     RunParts(options, env, session, data);
     session.screen.SetTextObserver({});
   }
-  // The rows' explanations go out only when asked for.
-  if (data.benchmark && !options.explain)
-    for (BenchGroup& group : data.benchmark->groups)
-      for (BenchRow& row : group.rows) row.explanation.clear();
-
   // Only a complete run is a result.
   const bool complete = data.benchmark && !data.error;
   bool save_failed = false;

@@ -1,7 +1,7 @@
 #pragma once
-// What a report holds: each part that ran, read back from the text screen
-// and the engine's state once the part is over. The text and the JSON output
-// are both written from it.
+// What a report holds: each part that ran, as the engine's typed results
+// (for the JSON, the metrics and the result file) and, for the text output,
+// the texts the window would show.
 
 #include <array>
 #include <cstdint>
@@ -13,13 +13,12 @@
 
 namespace report {
 
-// The slots, rows and groups of a benchmark run are those a result file
-// holds.
 using results::Line;
 using results::BenchRow;
 using results::BenchGroup;
 using results::Benchmark;
 
+// The texts a page shows, for the text output.
 struct CpuInfo {
   std::vector<Line> slots;
   // The hints of the slots that have one (features, the two cache sizes).
@@ -30,6 +29,27 @@ struct RamInfo {
   std::vector<Line> slots;
   // The hints of the slots in use that have one (figures that do not add up).
   std::vector<Line> hints;
+};
+
+// The Ram Info page's figures as values.
+struct Memory {
+  std::int64_t virtual_total_bytes{};
+  std::int64_t virtual_in_use_bytes{};
+  std::int64_t page_file_total_bytes{};
+  std::int64_t page_file_in_use_bytes{};
+  std::int64_t physical_total_bytes{};
+  std::int64_t physical_in_use_bytes{};
+  std::int32_t physical_load_percent{};
+  double clock_hz{};
+};
+
+// The CPU Benchmark page's texts after a run: each group's rows (caption,
+// slot), the group boxes, the score lines and the status line.
+struct BenchmarkPage {
+  std::array<std::vector<Line>, 3> rows;
+  std::array<std::string, 3> group_texts;  // "ALU Speed: 23937 Mark"
+  std::vector<Line> results;               // "ALU Score:" ... "Total Score:"
+  std::string status;
 };
 
 // The first wrong value a diagnostic row met.
@@ -45,6 +65,7 @@ struct FirstWrongValue {
 
 struct DiagnosticRow {
   int row{};  // 1 .. 8, top to bottom
+  std::string key;  // "cache_l1_write"
   std::string caption;
   std::string text;  // the slot's text
   std::int64_t errors_found{};
@@ -54,6 +75,7 @@ struct DiagnosticRow {
 struct Diagnostic {
   std::vector<DiagnosticRow> rows;  // the rows that were selected
   std::int32_t passes{};
+  std::int64_t elapsed_seconds{};
   bool stopped = false;  // ended by "Stop it" (Ctrl-C)
   std::string status;    // the diagnostic's status line
   std::int64_t errors_found{};
@@ -63,7 +85,10 @@ struct ReportData {
   std::string version;
   std::string time;  // when the run started, UTC, ISO 8601
   std::optional<CpuInfo> cpu_info;
+  std::optional<results::Processor> processor;
   std::optional<RamInfo> ram_info;
+  std::optional<Memory> memory;
+  std::optional<BenchmarkPage> benchmark_page;
   std::optional<Benchmark> benchmark;
   std::optional<Diagnostic> diagnostic;
   std::optional<std::string> error;  // as the error box shows it

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "Disturbance.h"
 #include "PrintableText.h"
 
 namespace report {
@@ -52,12 +53,11 @@ std::string SpreadText(const results::Spread& s) {
 void WriteSpread(std::ostream& out, const Benchmark& b) {
   out << "\nSpread over " << b.total_spread->runs
       << " runs (median, min, max, coefficient of variation)\n";
-  constexpr const char* kPrefixes[] = {"ALU", "FPU", "MT"};
   for (std::size_t g = 0; g < b.groups.size(); ++g)
-    for (const BenchRow& row : b.groups[g].rows)
-      if (row.spread)
-        out << "  " << kPrefixes[g] << ' ' << row.caption << ": " << SpreadText(*row.spread)
-            << '\n';
+    for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i)
+      if (const std::optional<results::Spread>& spread = b.groups[g].rows[i].spread)
+        out << "  " << bench::TimedRowName(static_cast<int>(g * 8 + i)) << ": "
+            << SpreadText(*spread) << '\n';
   out << "  Total Score: " << SpreadText(*b.total_spread) << '\n';
 }
 
@@ -70,25 +70,40 @@ void WriteExplanations(std::ostream& out, const Benchmark& b) {
   out << "\nWhat the marks stand for\n";
   for (const BenchGroup& group : b.groups)
     for (const BenchRow& row : group.rows)
-      if (!row.explanation.empty()) WriteLine(out, group.name + " " + row.caption, row.explanation);
+      if (!row.explanation.empty()) WriteLine(out, group.caption + " " + row.caption, row.explanation);
 }
 
-void WriteBenchmark(std::ostream& out, const Benchmark& b) {
-  for (const BenchGroup& group : b.groups) {
-    out << '\n' << group.name << '\n';
-    for (const BenchRow& row : group.rows) WriteLine(out, row.caption, row.text);
+// The first error that ended a worker of each row where one did.
+void WriteWorkerErrors(std::ostream& out, const Benchmark& b) {
+  bool any = false;
+  for (const BenchGroup& group : b.groups)
+    for (const BenchRow& row : group.rows) any = any || !row.worker_error.empty();
+  if (!any) return;
+  out << "\nWorkers that ended with an error\n";
+  for (const BenchGroup& group : b.groups)
+    for (const BenchRow& row : group.rows)
+      if (!row.worker_error.empty())
+        WriteLine(out, group.caption + " " + row.caption, row.worker_error);
+}
+
+void WriteBenchmark(std::ostream& out, const BenchmarkPage& page, const Benchmark& b) {
+  for (std::size_t g = 0; g < b.groups.size(); ++g) {
+    out << '\n' << b.groups[g].caption << '\n';
+    WriteLines(out, page.rows[g]);
   }
   out << "\nSystem results\n";
-  for (const BenchGroup& group : b.groups) out << "  " << group.caption << '\n';
-  WriteLines(out, b.results);
+  for (const std::string& text : page.group_texts) out << "  " << text << '\n';
+  WriteLines(out, page.results);
   // The status line's text starts with its own two blanks.
-  out << b.status << '\n';
+  out << page.status << '\n';
   if (b.total_spread) WriteSpread(out, b);
   WriteExplanations(out, b);
-  if (b.disturbed.empty()) return;
-  out << "\nDisturbed: " << b.disturbed.size()
+  WriteWorkerErrors(out, b);
+  const std::vector<std::string> disturbed = results::DisturbedLines(b);
+  if (disturbed.empty()) return;
+  out << "\nDisturbed: " << disturbed.size()
       << " of 24 rows lost more than 5% of their time to other programs or the host\n";
-  for (const std::string& line : b.disturbed) out << "  " << line << '\n';
+  for (const std::string& line : disturbed) out << "  " << line << '\n';
 }
 
 void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
@@ -117,7 +132,8 @@ void WriteText(const ReportData& data, std::ostream& out) {
   text << "Velistra Multi Core " << data.version << " report, " << data.time << '\n';
   if (data.cpu_info) WriteCpuInfo(text, *data.cpu_info);
   if (data.ram_info) WriteRamInfo(text, *data.ram_info);
-  if (data.benchmark) WriteBenchmark(text, *data.benchmark);
+  if (data.benchmark && data.benchmark_page)
+    WriteBenchmark(text, *data.benchmark_page, *data.benchmark);
   if (data.diagnostic) WriteDiagnostic(text, *data.diagnostic);
   // Whatever the texts hold (a processor name from a file, say), only the
   // line breaks of the report itself reach the terminal as controls.

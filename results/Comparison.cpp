@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Disturbance.h"
+
 namespace results {
 
 namespace {
-
-constexpr std::array<const char*, 3> kGroupPrefixes = {"ALU", "FPU", "MT"};
 
 // What a file says of one figure: the mark (or its median) and its range.
 struct Figure {
@@ -29,10 +29,7 @@ ComparedRow CompareFigures(std::string name, const Figure& a, const Figure& b) {
 }
 
 ResultSummary SummaryOf(const ResultRecord& r, const std::string& name) {
-  ResultSummary s{name, r.program, r.version, r.time, {}};
-  for (const Line& line : r.cpu_info)
-    if (line.caption == "CPU Name") s.processor = line.value;
-  return s;
+  return {name, r.program, r.version, r.time, ProcessorHeading(r)};
 }
 
 std::string Number(double v) {
@@ -63,7 +60,7 @@ Comparison Compare(const ResultRecord& a, const std::string& a_name, const Resul
     const BenchGroup& ga = a.benchmark.groups[g];
     const BenchGroup& gb = b.benchmark.groups[g];
     for (std::size_t i = 0; i < ga.rows.size() && i < gb.rows.size(); ++i)
-      c.rows.push_back(CompareFigures(std::string(kGroupPrefixes[g]) + " " + ga.rows[i].caption,
+      c.rows.push_back(CompareFigures(bench::TimedRowName(static_cast<int>(g * 8 + i)),
                                       FigureOf(ga.rows[i].mark, ga.rows[i].spread),
                                       FigureOf(gb.rows[i].mark, gb.rows[i].spread)));
   }

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
+
+#include "RowTable.h"
 
 namespace results {
 
@@ -20,20 +23,37 @@ Json SpreadJson(const Spread& s) {
 Json GroupJson(const BenchGroup& group) {
   Json rows = Json::array();
   for (const BenchRow& row : group.rows) {
-    Json entry = {{"caption", row.caption},
-                  {"text", row.text},
+    Json entry = {{"key", row.key},
+                  {"caption", row.caption},
                   {"mark", row.mark},
-                  {"lost_percent", row.lost_percent},
-                  {"steal_percent", row.steal_percent},
-                  {"disturbed", row.disturbed},
                   {"ms", row.ms},
-                  {"elapsed_ms", row.elapsed_ms}};
+                  {"elapsed_ms", row.elapsed_ms},
+                  {"lost_ratio", row.lost_ratio},
+                  {"steal_ratio", row.steal_ratio},
+                  {"disturbed", row.disturbed}};
+    if (!row.worker_error.empty()) entry["worker_error"] = row.worker_error;
     if (!row.explanation.empty()) entry["explanation"] = row.explanation;
     if (row.spread) entry["spread"] = SpreadJson(*row.spread);
     rows.push_back(std::move(entry));
   }
-  return {{"caption", group.caption}, {"score", group.score}, {"rows", std::move(rows)}};
+  return {{"caption", group.caption}, {"rows", std::move(rows)}};
 }
+
+// The CPU Info page's captions, by the keys of the values they stand beside.
+constexpr std::array<std::pair<const char*, const char*>, 12> kProcessorCaptions = {{
+    {"name", "CPU Name"},
+    {"family_id", "Family Id"},
+    {"vendor", "Vendor"},
+    {"features", "Features"},
+    {"l1_bytes", "Core Cache L1"},
+    {"l2_bytes", "Core Cache L2"},
+    {"logical_processors", "Core Number"},
+    {"clock_hz", "Core Speed"},
+    {"l1_read_bytes_per_second", "L1 Speed"},
+    {"l2_read_bytes_per_second", "L2 Speed"},
+    {"memory_read_bytes_per_second", "Mem read"},
+    {"memory_write_bytes_per_second", "Mem write"},
+}};
 
 // Reading back: every value the program uses is looked up through here, so
 // that a missing or mistyped one names itself in the message.
@@ -78,7 +98,7 @@ class Reader {
     std::vector<Line> lines;
     for (const auto& [caption, value] : v.items()) {
       if (!value.is_string()) NotAResultFile(path + key + "." + caption + " is not a text");
-      lines.push_back({caption, value.get<std::string>()});
+      lines.push_back({caption, caption, value.get<std::string>()});
     }
     return lines;
   }
@@ -112,56 +132,153 @@ class Reader {
   const std::string& name_;
 };
 
-BenchGroup ReadGroup(const Reader& r, const Json& benchmark, const char* key,
-                     const std::string& name) {
-  const std::string path = std::string("benchmark.") + key + ".";
-  const Json& g = r.Member(benchmark, key, "benchmark.");
-  BenchGroup group;
-  group.name = name;
-  group.caption = r.String(g, "caption", path);
-  group.score = r.Int(g, "score", path);
+std::vector<std::string> Texts(const Reader& r, const Json& object, const std::string& key,
+                               const std::string& path) {
+  const Json& v = r.Member(object, key, path);
+  if (!v.is_array()) r.NotAResultFile(path + key + " is not a list");
+  std::vector<std::string> texts;
+  for (const Json& t : v) {
+    if (!t.is_string()) r.NotAResultFile(path + key + " holds a value that is no text");
+    texts.push_back(t.get<std::string>());
+  }
+  return texts;
+}
+
+std::int64_t Int64(const Reader& r, const Json& object, const std::string& key,
+                   const std::string& path) {
+  const Json& v = r.Member(object, key, path);
+  if (!v.is_number_integer()) r.NotAResultFile(path + key + " is not a whole number");
+  return v.get<std::int64_t>();
+}
+
+// A group's rows, each given its key from the row table: version 1 files
+// name rows by caption only, and version 2 files must list the same rows.
+void ReadRows(const Reader& r, const Json& g, int version, const std::string& path,
+              std::size_t group, BenchGroup& out) {
   const Json& rows = r.Member(g, "rows", path);
   if (!rows.is_array() || rows.size() != 8) r.NotAResultFile(path + "rows does not hold 8 rows");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string p = path + "rows[" + std::to_string(i) + "].";
     const Json& row = rows[i];
-    BenchRow out;
-    out.caption = r.String(row, "caption", p);
-    out.text = r.String(row, "text", p);
-    out.mark = r.Int(row, "mark", p);
-    out.lost_percent = r.Number(row, "lost_percent", p);
-    out.steal_percent = r.Number(row, "steal_percent", p);
-    out.disturbed = r.Bool(row, "disturbed", p);
-    out.ms = r.Int(row, "ms", p);
-    out.elapsed_ms = r.OptionalInts(row, "elapsed_ms", p);
-    if (row.contains("explanation")) out.explanation = r.String(row, "explanation", p);
-    out.spread = r.OptionalSpread(row, p);
-    group.rows.push_back(std::move(out));
+    const bench::RowDescription& d = bench::RowAt(static_cast<int>(group * 8 + i));
+    BenchRow b;
+    b.key = d.key;
+    b.caption = r.String(row, "caption", p);
+    b.mark = r.Int(row, "mark", p);
+    if (version == 1) {
+      b.lost_ratio = r.Number(row, "lost_percent", p) / 100.0;
+      b.steal_ratio = r.Number(row, "steal_percent", p) / 100.0;
+    } else {
+      if (r.String(row, "key", p) != d.key)
+        r.NotAResultFile(p + "key is not \"" + std::string(d.key) + "\"");
+      b.lost_ratio = r.Number(row, "lost_ratio", p);
+      b.steal_ratio = r.Number(row, "steal_ratio", p);
+      if (row.contains("worker_error")) b.worker_error = r.String(row, "worker_error", p);
+    }
+    b.disturbed = r.Bool(row, "disturbed", p);
+    b.ms = r.Int(row, "ms", p);
+    b.elapsed_ms = r.OptionalInts(row, "elapsed_ms", p);
+    if (row.contains("explanation")) b.explanation = r.String(row, "explanation", p);
+    b.spread = r.OptionalSpread(row, p);
+    out.rows.push_back(std::move(b));
   }
-  return group;
 }
 
-constexpr std::array<const char*, 3> kGroupNames = {"ALU Speed", "FPU Speed", "Multi Thread Speed"};
+BenchGroup ReadGroup(const Reader& r, const Json& benchmark, int version, std::size_t group) {
+  const std::string key(bench::kGroupTable[group].key);
+  const std::string path = "benchmark." + key + ".";
+  const Json& g = r.Member(benchmark, key, "benchmark.");
+  BenchGroup out;
+  out.key = key;
+  out.caption = bench::kGroupTable[group].name;
+  if (version == 1) out.score = r.Int(g, "score", path);
+  ReadRows(r, g, version, path, group, out);
+  return out;
+}
+
+// Version 1: the CPU Info page's slots as they were shown, keyed by caption.
+void ReadVersion1(const Reader& r, const Json& doc, ResultRecord& record) {
+  record.cpu_info = r.Lines(doc, "cpu_info", "");
+  if (doc.contains("cpu_info_details"))
+    record.cpu_info_details = r.Lines(doc, "cpu_info_details", "");
+  const Json& b = r.Member(doc, "benchmark", "");
+  Benchmark& bench = record.benchmark;
+  for (std::size_t g = 0; g < 3; ++g) bench.groups[g] = ReadGroup(r, b, 1, g);
+  bench.total_score = r.Int(b, "total_score", "benchmark.");
+  bench.result_code = r.String(b, "checksum", "benchmark.");
+  if (b.contains("workers")) bench.workers = r.Int(b, "workers", "benchmark.");
+}
+
+Processor ReadProcessor(const Reader& r, const Json& doc) {
+  const Json& p = r.Member(doc, "processor", "");
+  const std::string path = "processor.";
+  Processor out;
+  out.name = r.String(p, "name", path);
+  out.family_id = r.String(p, "family_id", path);
+  out.vendor = r.String(p, "vendor", path);
+  out.features = Texts(r, p, "features", path);
+  out.logical_processors = static_cast<std::uint32_t>(r.Int(p, "logical_processors", path));
+  out.clock_hz = r.Number(p, "clock_hz", path);
+  if (p.contains("loaded_clock_hz")) out.loaded_clock_hz = r.Number(p, "loaded_clock_hz", path);
+  for (auto [cache, level] : {std::pair{&out.l1, "l1"}, std::pair{&out.l2, "l2"}}) {
+    const std::string l = level;
+    cache->bytes = Int64(r, p, l + "_bytes", path);
+    cache->source = r.String(p, l + "_source", path);
+    cache->read_bytes_per_second = Int64(r, p, l + "_read_bytes_per_second", path);
+  }
+  out.cache_description_source = r.String(p, "cache_description_source", path);
+  out.memory_read_bytes_per_second = Int64(r, p, "memory_read_bytes_per_second", path);
+  out.memory_write_bytes_per_second = Int64(r, p, "memory_write_bytes_per_second", path);
+  return out;
+}
+
+void ReadVersion2(const Reader& r, const Json& doc, ResultRecord& record) {
+  record.processor = ReadProcessor(r, doc);
+  const Json& b = r.Member(doc, "benchmark", "");
+  Benchmark& bench = record.benchmark;
+  for (std::size_t g = 0; g < 3; ++g) {
+    bench.groups[g] = ReadGroup(r, b, 2, g);
+    bench.groups[g].score = r.Int(b, std::string(bench::kGroupTable[g].score_key), "benchmark.");
+  }
+  bench.total_score = r.Int(b, "total_score", "benchmark.");
+  bench.result_code = r.String(b, "result_code", "benchmark.");
+  bench.workers = r.Int(b, "workers", "benchmark.");
+}
 
 }  // namespace
 
-Json LinesJson(const std::vector<Line>& lines) {
-  Json object = Json::object();
-  for (const Line& l : lines) object[l.caption] = l.value;
-  return object;
+Json ProcessorJson(const Processor& p) {
+  Json doc = {{"name", p.name},
+              {"family_id", p.family_id},
+              {"vendor", p.vendor},
+              {"features", p.features},
+              {"logical_processors", p.logical_processors},
+              {"clock_hz", p.clock_hz}};
+  if (p.loaded_clock_hz) doc["loaded_clock_hz"] = *p.loaded_clock_hz;
+  for (const auto& [cache, level] : {std::pair{&p.l1, "l1"}, std::pair{&p.l2, "l2"}}) {
+    const std::string l = level;
+    doc[l + "_bytes"] = cache->bytes;
+    doc[l + "_source"] = cache->source;
+    doc[l + "_read_bytes_per_second"] = cache->read_bytes_per_second;
+  }
+  doc["cache_description_source"] = p.cache_description_source;
+  doc["memory_read_bytes_per_second"] = p.memory_read_bytes_per_second;
+  doc["memory_write_bytes_per_second"] = p.memory_write_bytes_per_second;
+  Json captions = Json::object();
+  for (const auto& [key, caption] : kProcessorCaptions) captions[key] = caption;
+  doc["captions"] = std::move(captions);
+  return doc;
 }
 
 Json BenchmarkJson(const Benchmark& b) {
-  Json doc = {{kGroupKeys[0], GroupJson(b.groups[0])},
-              {kGroupKeys[1], GroupJson(b.groups[1])},
-              {kGroupKeys[2], GroupJson(b.groups[2])},
-              {"system_results", LinesJson(b.results)},
-              {"total_score", b.total_score},
-              {"checksum", b.checksum},
-              {"status", b.status},
-              {"disturbed", b.disturbed}};
-  if (b.total_spread) doc["total_spread"] = SpreadJson(*b.total_spread);
+  Json doc = Json::object();
+  for (std::size_t g = 0; g < b.groups.size(); ++g) doc[std::string(bench::kGroupTable[g].key)] = GroupJson(b.groups[g]);
+  for (std::size_t g = 0; g < b.groups.size(); ++g)
+    doc[std::string(bench::kGroupTable[g].score_key)] = b.groups[g].score;
+  doc["total_score"] = b.total_score;
+  doc["result_code"] = b.result_code;
   doc["workers"] = b.workers;
+  if (b.total_spread) doc["total_spread"] = SpreadJson(*b.total_spread);
   return doc;
 }
 
@@ -170,14 +287,23 @@ Json RecordJson(const ResultRecord& record) {
           {"version", record.version},
           {"time", record.time},
           {"format_version", record.format_version},
-          {"cpu_info", LinesJson(record.cpu_info)},
-          {"cpu_info_details", LinesJson(record.cpu_info_details)},
+          {"processor", ProcessorJson(record.processor)},
           {"benchmark", BenchmarkJson(record.benchmark)}};
 }
 
 std::string RecordText(const ResultRecord& record) {
   return RecordJson(record).dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
 }
+
+namespace {
+
+void ReadTotalSpread(const Reader& r, const Json& b, Benchmark& bench) {
+  if (!b.contains("total_spread")) return;
+  const Json wrapper = {{"spread", b.at("total_spread")}};
+  bench.total_spread = r.OptionalSpread(wrapper, "benchmark.total_");
+}
+
+}  // namespace
 
 ResultRecord ParseRecord(std::string_view text, const std::string& name) {
   Json doc;
@@ -204,28 +330,13 @@ ResultRecord ParseRecord(std::string_view text, const std::string& name) {
   if (record.format_version < 1) r.NotAResultFile("format_version is less than 1");
   record.version = r.String(doc, "version", "");
   record.time = r.String(doc, "time", "");
-  record.cpu_info = r.Lines(doc, "cpu_info", "");
-  if (doc.contains("cpu_info_details"))
-    record.cpu_info_details = r.Lines(doc, "cpu_info_details", "");
-  const Json& b = r.Member(doc, "benchmark", "");
-  Benchmark& bench = record.benchmark;
-  for (std::size_t g = 0; g < 3; ++g)
-    bench.groups[g] = ReadGroup(r, b, kGroupKeys[g], kGroupNames[g]);
-  bench.results = r.Lines(b, "system_results", "benchmark.");
-  bench.total_score = r.Int(b, "total_score", "benchmark.");
-  bench.checksum = r.String(b, "checksum", "benchmark.");
-  bench.status = r.String(b, "status", "benchmark.");
-  if (b.contains("workers")) bench.workers = r.Int(b, "workers", "benchmark.");
-  const Json& disturbed = r.Member(b, "disturbed", "benchmark.");
-  if (!disturbed.is_array()) r.NotAResultFile("benchmark.disturbed is not a list");
-  for (const Json& line : disturbed) {
-    if (!line.is_string()) r.NotAResultFile("benchmark.disturbed holds a value that is no text");
-    bench.disturbed.push_back(line.get<std::string>());
-  }
-  if (b.contains("total_spread")) {
-    const Json wrapper = {{"spread", b.at("total_spread")}};
-    bench.total_spread = r.OptionalSpread(wrapper, "benchmark.total_");
-  }
+  if (record.format_version == 1)
+    ReadVersion1(r, doc, record);
+  else
+    ReadVersion2(r, doc, record);
+  ReadTotalSpread(r, r.Member(doc, "benchmark", ""), record.benchmark);
+  // What this program holds of the file is in this version's shape now.
+  record.format_version = kFormatVersion;
   return record;
 }
 

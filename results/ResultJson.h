@@ -21,11 +21,11 @@ class ResultFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// {"caption": text, ...} in the lines' order.
-Json LinesJson(const std::vector<Line>& lines);
-// The "benchmark" object: the three groups with their rows, the system
-// results, the total, the checksum, the status line, the disturbed rows,
-// and each spread when the run was repeated.
+// The "processor" object: the CPU Info page's figures as values, and the
+// page's captions by the values' keys.
+Json ProcessorJson(const Processor& processor);
+// The "benchmark" object: the three groups with their rows, the scores,
+// the total, the result code, and each spread when the run was repeated.
 Json BenchmarkJson(const Benchmark& benchmark);
 // The whole file.
 Json RecordJson(const ResultRecord& record);

@@ -1,5 +1,9 @@
 #include "ResultRecord.h"
 
+#include <cstdio>
+
+#include "Disturbance.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -40,6 +44,31 @@ Benchmark WithSpread(const std::vector<Benchmark>& runs) {
   for (const Benchmark& run : runs) totals.push_back(run.total_score);
   out.total_spread = SpreadOf(std::move(totals));
   return out;
+}
+
+}  // namespace results
+
+namespace results {
+
+std::vector<std::string> DisturbedLines(const Benchmark& b) {
+  std::vector<std::string> lines;
+  for (std::size_t g = 0; g < b.groups.size(); ++g)
+    for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i) {
+      const BenchRow& row = b.groups[g].rows[i];
+      if (!row.disturbed) continue;
+      lines.push_back(bench::LossLine(static_cast<int>(g * 8 + i),
+                                      bench::RowLoss{row.lost_ratio, row.steal_ratio}));
+    }
+  return lines;
+}
+
+std::string ProcessorHeading(const ResultRecord& r) {
+  for (const Line& line : r.cpu_info)
+    if (line.caption == "CPU Name") return line.value;
+  if (r.processor.clock_hz <= 0) return r.processor.name;
+  char mhz[32];
+  std::snprintf(mhz, sizeof mhz, "%.3f", r.processor.clock_hz / 1e6);
+  return r.processor.name + " [" + mhz + " Mhz]";
 }
 
 }  // namespace results

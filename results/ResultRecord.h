@@ -1,8 +1,11 @@
 #pragma once
-// What a complete benchmark run leaves in a result file: the processor as
-// the CPU Info page shows it (name, clock, caches, ...), every row's mark and
-// milliseconds, the scores, the total, the checksum, the disturbed rows, the
-// program's version and the time. Both front ends write it the same way.
+// What a complete benchmark run leaves in a result file, as values: the
+// processor (name, clock in hertz, cache sizes in bytes and where they came
+// from, speeds in bytes per second), every row's mark, milliseconds and
+// disturbance, the scores, the total, the result code, the program's version
+// and the time. Both front ends make it from the engine's results in the
+// same way (RunRecord.h); the captions travel beside the values for readers
+// who want them.
 
 #include <array>
 #include <cstdint>
@@ -12,11 +15,14 @@
 
 namespace results {
 
-// The version of the file format. A reader refuses a file of a newer one.
-inline constexpr int kFormatVersion = 1;
+// The version of the file format. A reader refuses a file of a newer one;
+// version 1 files (captions as keys, texts as values) are still read.
+inline constexpr int kFormatVersion = 2;
 
-// A slot as the window shows it: its caption and its text.
+// A text of the window with its key and caption: a hint of the CPU Info
+// page, or (in version 1 files) a slot as it was shown.
 struct Line {
+  std::string key;  // "features"; in version 1 files the caption itself
   std::string caption;
   std::string value;
   bool operator==(const Line&) const = default;
@@ -35,15 +41,17 @@ struct Spread {
 };
 
 struct BenchRow {
-  std::string caption;
-  std::string text;              // the slot's text
-  std::int32_t mark{};           // the row's mark; the multi-thread rows' sums
-  double lost_percent{};         // of its time, to other programs or the host
-  double steal_percent{};        // of its time, stolen by the host
-  bool disturbed = false;        // lost more than the run allows
-  std::int32_t ms{};             // the kernel's time; a multi-thread test's slowest worker
+  std::string key;      // "fibonachi_digits"
+  std::string caption;  // "Fibonachi digits"
+  std::int32_t mark{};  // the row's mark; the multi-thread rows' sums
+  double lost_ratio{};   // share of its time lost to other programs or the host
+  double steal_ratio{};  // share of its time stolen by the host
+  bool disturbed = false;  // lost more than the run allows
+  std::int32_t ms{};       // the kernel's time; a multi-thread test's slowest worker
   // The kernel's ms; a multi-thread row's, one per worker that finished.
   std::vector<std::int32_t> elapsed_ms;
+  // The first error that ended one of the row's workers; "" when none did.
+  std::string worker_error;
   // What the mark stands for, as the slot's hint says it (when asked for).
   std::string explanation;
   std::optional<Spread> spread;  // of the mark, when the run was repeated
@@ -51,36 +59,59 @@ struct BenchRow {
 };
 
 struct BenchGroup {
-  std::string name;     // "ALU Speed", ...
-  std::string caption;  // the group box's caption after the run ("ALU Speed: N Mark")
-  std::vector<BenchRow> rows;
+  std::string key;      // "alu", "fpu", "multi_thread"
+  std::string caption;  // "ALU Speed", ...
   std::int32_t score{};
+  std::vector<BenchRow> rows;
   bool operator==(const BenchGroup&) const = default;
 };
 
 struct Benchmark {
   std::array<BenchGroup, 3> groups;  // ALU, FPU, multi-thread
-  std::vector<Line> results;         // "System results", captions as shown
   std::int32_t total_score{};
-  std::string checksum;
-  std::string status;  // the status line
-  // One line per disturbed row ("FPU Digit Pi: 12.5% of its time lost
-  // (stolen by the host: 8.0%)"); empty for a clean run.
-  std::vector<std::string> disturbed;
+  std::string result_code;  // letters only
+  std::int32_t workers{};   // how many workers each multi-thread test started
   std::optional<Spread> total_spread;  // of the total, when the run was repeated
-  std::int32_t workers{};              // how many workers each multi-thread test started
   bool operator==(const Benchmark&) const = default;
 };
 
-// The keys of the three groups in a result file, in run order.
-inline constexpr std::array<const char*, 3> kGroupKeys = {"alu", "fpu", "multi_thread"};
+// Where a cache size came from: "measured" (the read speed's drop),
+// "confirmed" (the processor's own size, where a drop agreed),
+// "described" (the processor's own size alone), "none".
+struct Cache {
+  std::int64_t bytes{};
+  std::string source;
+  std::int64_t read_bytes_per_second{};
+  bool operator==(const Cache&) const = default;
+};
+
+// The CPU Info page's figures as values; 0 and "" where nothing was found.
+struct Processor {
+  std::string name;       // the processor name string
+  std::string family_id;  // "x86 Family 6 Model 158 Stepping 10"
+  std::string vendor;     // "GenuineIntel"
+  std::vector<std::string> features;  // the instruction sets that executed
+  std::uint32_t logical_processors{};
+  double clock_hz{};  // the time-stamp counter's rate
+  std::optional<double> loaded_clock_hz;
+  Cache l1;
+  Cache l2;
+  std::string cache_description_source;  // where the processor's own sizes came from
+  std::int64_t memory_read_bytes_per_second{};
+  std::int64_t memory_write_bytes_per_second{};
+  bool operator==(const Processor&) const = default;
+};
 
 struct ResultRecord {
   int format_version = kFormatVersion;
   std::string program;  // "velistra-report" or "velistra"
   std::string version;
   std::string time;  // when the run started, UTC, ISO 8601
+  Processor processor;
+  // Version 1 files: the CPU Info page's slots as they were shown (their
+  // figures are texts); empty in version 2 records.
   std::vector<Line> cpu_info;
+  // The hints of the CPU Info page (features, caches, clock).
   std::vector<Line> cpu_info_details;
   Benchmark benchmark;
   bool operator==(const ResultRecord&) const = default;
@@ -93,5 +124,13 @@ Spread SpreadOf(std::vector<double> values);
 // The runs of a repeated benchmark as one: the last run as it was shown,
 // with each row's and the total's spread over all of them.
 Benchmark WithSpread(const std::vector<Benchmark>& runs);
+
+// The rows that lost too much of their time, each as a line: "FPU Digit
+// Pi: 12.5% of its time lost (stolen by the host: 8.0%)".
+std::vector<std::string> DisturbedLines(const Benchmark& b);
+
+// How the processor is named in headings: "Name [2446.164 Mhz]" (a version
+// 1 file's CPU Name slot as it was shown).
+std::string ProcessorHeading(const ResultRecord& r);
 
 }  // namespace results

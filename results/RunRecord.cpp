@@ -3,94 +3,83 @@
 #include <ctime>
 
 #include "Disturbance.h"
+#include "MarkExplanation.h"
+#include "RowTable.h"
+#include "Version.h"
 
 namespace results {
 
-using platform::Control;
-
 namespace {
 
-struct GroupSlots {
-  const char* name;
-  Control group_box;
-  std::array<Control, 8> rows;
-};
-constexpr std::array<GroupSlots, 3> kGroups = {{
-    {"ALU Speed",
-     Control::GroupBox1,
-     {Control::Panel25, Control::Panel26, Control::Panel27, Control::Panel28, Control::Panel29,
-      Control::Panel30, Control::Panel31, Control::Panel32}},
-    {"FPU Speed",
-     Control::GroupBox2,
-     {Control::Panel33, Control::Panel34, Control::Panel35, Control::Panel36, Control::Panel37,
-      Control::Panel38, Control::Panel39, Control::Panel40}},
-    {"Multi Thread Speed",
-     Control::GroupBox3,
-     {Control::Panel42, Control::Panel43, Control::Panel44, Control::Panel45, Control::Panel46,
-      Control::Panel47, Control::Panel48, Control::Panel49}},
-}};
-
-// A row's caption: its run name ("ALU Fibonachi digits") without the group.
-std::string RowCaption(int timed_row) {
-  const std::string name = bench::TimedRowName(timed_row);
-  return name.substr(name.find(' ') + 1);
+Cache MakeCache(std::int32_t bytes, sysinfo::SizeSource source, std::int32_t speed) {
+  return {bytes, sysinfo::SizeSourceKey(source), std::int64_t{speed} * sysinfo::kBytesPerMb};
 }
 
 }  // namespace
 
-Benchmark CollectBenchmark(const platform::Screen& screen, const bench::Results& results) {
+Processor MakeProcessor(const sysinfo::ProbeResults& probe,
+                        const sysinfo::Identification& identification) {
+  Processor p;
+  p.name = identification.Name;
+  p.family_id = identification.FamilyId;
+  p.vendor = identification.Vendor;
+  p.features = probe.Features;
+  p.logical_processors = probe.ProcessorCount;
+  p.clock_hz = identification.ClockHz;
+  p.loaded_clock_hz = identification.LoadedClockHz;
+  p.l1 = MakeCache(probe.L1CacheSize, probe.L1Source, probe.L1CacheSpeed);
+  p.l2 = MakeCache(probe.L2CacheSize, probe.L2Source, probe.L2CacheSpeed);
+  p.cache_description_source = probe.DescriptionSource;
+  p.memory_read_bytes_per_second = std::int64_t{probe.MemoryReadSpeed} * sysinfo::kBytesPerMb;
+  p.memory_write_bytes_per_second = std::int64_t{probe.MemoryWriteSpeed} * sysinfo::kBytesPerMb;
+  return p;
+}
+
+Benchmark MakeBenchmark(const bench::Results& results, bool explain) {
   Benchmark b;
   const std::array<std::int32_t, 3> scores = {results.AluScore, results.FpuScore, results.MtScore};
-  for (std::size_t g = 0; g < kGroups.size(); ++g) {
+  for (std::size_t g = 0; g < bench::kGroupTable.size(); ++g) {
     BenchGroup& out = b.groups[g];
-    out.name = kGroups[g].name;
-    out.caption = screen.Text(kGroups[g].group_box);
+    out.key = bench::kGroupTable[g].key;
+    out.caption = bench::kGroupTable[g].name;
     out.score = scores[g];
-    for (std::size_t i = 0; i < 8; ++i) {
-      const std::size_t timed = g * 8 + i;
-      const bench::RowLoss& loss = results.Losses[timed];
-      BenchRow row;
-      row.caption = RowCaption(static_cast<int>(timed));
-      row.text = screen.Text(kGroups[g].rows[i]);
-      row.mark = results.RowMark(timed);
-      row.lost_percent = loss.Worst() * 100.0;
-      row.steal_percent = loss.steal * 100.0;
-      row.disturbed = loss.Disturbed();
-      row.ms = results.SlowestMs(timed);
-      row.elapsed_ms = results.ElapsedMs[timed];
-      out.rows.push_back(std::move(row));
-      if (loss.Disturbed()) b.disturbed.push_back(bench::LossLine(static_cast<int>(timed), loss));
-    }
   }
-  // Label54, the caption beside the multi-thread score, is itself a slot
-  // the run rewrites ("MT Score 2T:").
-  b.results = {{"ALU Score:", screen.Text(Control::Label56)},
-               {"FPU Score:", screen.Text(Control::Label57)},
-               {screen.Text(Control::Label54), screen.Text(Control::Label58)},
-               {"Total Score:", screen.Text(Control::Label59)}};
-  b.workers = results.MtWorkers;
+  for (int row = 0; row < bench::kTimedRows; ++row) {
+    const auto i = static_cast<std::size_t>(row);
+    const bench::RowDescription& d = bench::RowAt(row);
+    const bench::RowLoss& loss = results.Losses[i];
+    BenchRow out;
+    out.key = d.key;
+    out.caption = d.caption;
+    out.mark = results.RowMark(i);
+    out.lost_ratio = loss.lost;
+    out.steal_ratio = loss.steal;
+    out.disturbed = loss.Disturbed();
+    out.ms = results.SlowestMs(i);
+    out.elapsed_ms = results.ElapsedMs[i];
+    out.worker_error = results.WorkerErrors[i];
+    if (explain)
+      out.explanation = bench::ExplainMark(row, d.constant, results.ElapsedMs[i],
+                                           results.MtWorkers, out.mark, results.WorkerErrors[i]);
+    b.groups[static_cast<std::size_t>(d.group)].rows.push_back(std::move(out));
+  }
   b.total_score = results.TotalScore;
-  b.checksum = results.ResultCode;
-  b.status = screen.Text(Control::StatusBar1);
+  b.result_code = results.ResultCode;
+  b.workers = results.MtWorkers;
   return b;
 }
 
-std::vector<Line> CollectCpuInfo(const platform::Screen& screen) {
-  std::vector<Line> lines;
-  for (const CaptionedSlot& slot : kCpuInfoSlots)
-    lines.push_back({std::string(slot.caption), screen.Text(slot.control)});
-  return lines;
-}
-
-std::vector<Line> CollectCpuInfoDetails(const std::function<std::string(Control)>& hint) {
-  std::vector<Line> lines;
-  for (const Control c : kCpuInfoHintSlots) {
-    std::string text = hint(c);
-    if (text.empty()) continue;
-    for (const CaptionedSlot& slot : kCpuInfoSlots)
-      if (slot.control == c) lines.push_back({std::string(slot.caption), std::move(text)});
-  }
-  return lines;
+ResultRecord MakeRecord(const std::string& program, std::chrono::system_clock::time_point started,
+                        const sysinfo::ProbeResults& probe,
+                        const sysinfo::Identification& identification,
+                        const bench::Results& results, bool explain) {
+  ResultRecord record;
+  record.program = program;
+  record.version = platform::kProgramVersion;
+  record.time = IsoTime(started);
+  record.processor = MakeProcessor(probe, identification);
+  record.benchmark = MakeBenchmark(results, explain);
+  return record;
 }
 
 std::string IsoTime(std::chrono::system_clock::time_point t) {
@@ -100,10 +89,6 @@ std::string IsoTime(std::chrono::system_clock::time_point t) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
-}
-
-const char* ProgramVersion() {
-  return VELISTRA_VERSION;
 }
 
 }  // namespace results

@@ -21,15 +21,17 @@ struct Level {
   const std::optional<std::int64_t> CacheDescription::*described;
   // The level a measured size must stay below, when there is one.
   std::int32_t ProbeResults::*below;
+  SizeSource ProbeResults::*source;
 };
 
 // 1.8L is the extended value nearest to 1.8.
 const Level kL2{"L2", 1.5L, 12, Control::Panel8, Control::Panel13,
                 &ProbeResults::L2CacheSize, &ProbeResults::L2CacheSpeed,
-                &CacheDescription::l2_bytes, nullptr};
+                &CacheDescription::l2_bytes, nullptr, &ProbeResults::L2Source};
 const Level kL1{"L1", 1.8L, 7, Control::Panel11, Control::Panel12,
                 &ProbeResults::L1CacheSize, &ProbeResults::L1CacheSpeed,
-                &CacheDescription::l1_data_bytes, &ProbeResults::L2CacheSize};
+                &CacheDescription::l1_data_bytes, &ProbeResults::L2CacheSize,
+                &ProbeResults::L1Source};
 
 std::string OwnCaches(const CacheDescription& d) {
   return d.summary.empty() ? "The processor does not describe its caches."
@@ -63,8 +65,9 @@ std::string RejectionOf(const Level& level, const ProbeResults& results, std::in
 }
 
 void Show(const Level& level, platform::Screen& screen, ProbeResults& results,
-          std::int64_t size, int speed_block) {
+          std::int64_t size, int speed_block, SizeSource source) {
   results.*level.size = platform::CheckedNarrow<std::int32_t>(size);
+  results.*level.source = source;
   screen.SetText(level.size_slot, SizeText(size));
   if (speed_block >= 0) {
     results.*level.speed = results.BlockReadSpeeds[speed_block];
@@ -77,10 +80,11 @@ void ApplyRule(const Level& level, platform::Screen& screen, ProbeResults& resul
   const int k = FindSpeedDrop(results, level.factor, level.last_k);
   const std::optional<std::int64_t>& described = description.*level.described;
   const bool has_description = described && *described > 0;
+  results.DescriptionSource = description.source;
   if (!has_description) {
     // The rule alone.
     if (k >= 0) {
-      Show(level, screen, results, BlockBytes(k), k);
+      Show(level, screen, results, BlockBytes(k), k, SizeSource::kMeasured);
       screen.SetHint(level.size_slot,
                      "Measured: " + DropText(results, k) + ". " + OwnCaches(description));
     } else {
@@ -95,7 +99,7 @@ void ApplyRule(const Level& level, platform::Screen& screen, ProbeResults& resul
       // The drop confirms the processor's own size, which the power-of-two
       // blocks can only bracket: that size is shown, with the speed of the
       // last block before the drop.
-      Show(level, screen, results, *described, k);
+      Show(level, screen, results, *described, k, SizeSource::kConfirmed);
       screen.SetHint(level.size_slot, "Measured: " + DropText(results, k) +
                                           ", where the processor's own " + level.name +
                                           " cache of " + SizeText(*described) + " ends (" +
@@ -110,7 +114,7 @@ void ApplyRule(const Level& level, platform::Screen& screen, ProbeResults& resul
   int fitting = -1;
   for (int b = 0; b < kSweepSteps; ++b)
     if (BlockBytes(b) <= *described && results.BlockReadSpeeds[b] > 0) fitting = b;
-  Show(level, screen, results, *described, fitting);
+  Show(level, screen, results, *described, fitting, SizeSource::kDescribed);
   std::string opening;
   if (k >= 0) {
     std::string drop = DropText(results, k);
@@ -128,6 +132,16 @@ void ApplyRule(const Level& level, platform::Screen& screen, ProbeResults& resul
 }
 
 }  // namespace
+
+const char* SizeSourceKey(SizeSource source) {
+  switch (source) {
+    case SizeSource::kMeasured: return "measured";
+    case SizeSource::kConfirmed: return "confirmed";
+    case SizeSource::kDescribed: return "described";
+    case SizeSource::kNone: break;
+  }
+  return "none";
+}
 
 std::string SizeText(std::int64_t bytes) { return std::to_string(bytes / 1024) + " Kbyte"; }
 std::string SpeedText(std::int32_t speed) { return std::to_string(speed) + " Mb/s"; }

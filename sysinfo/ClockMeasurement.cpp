@@ -48,13 +48,18 @@ Instant ReadInstant() {
 
 }  // namespace
 
-void MeasureClock(std::string& measured_clock_text) {
+ClockReading MeasureClock() {
   platform::SleepMs(10);
   const Instant first = ReadInstant();
   platform::SleepMs(500);
   const Instant second = ReadInstant();
   const auto cycles = static_cast<std::uint32_t>(second.tsc - first.tsc);  // low 32 bits
-  measured_clock_text = ClockText(cycles, second.ns - first.ns, platform::DecimalSeparator());
+  const std::int64_t elapsed_ns = second.ns - first.ns;
+  ClockReading reading;
+  reading.text = ClockText(cycles, elapsed_ns, platform::DecimalSeparator());
+  if (elapsed_ns > 0)
+    reading.hz = static_cast<double>(cycles) * 1e9 / static_cast<double>(elapsed_ns);
+  return reading;
 }
 
 void DependentAdditions(std::int64_t rounds) {

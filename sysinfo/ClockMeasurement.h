@@ -16,11 +16,17 @@ namespace sysinfo {
 // monotonic clock measured it, 500 ms when it lasted exactly that long.
 std::string ClockText(std::uint32_t cycles, std::int64_t elapsed_ns, char separator);
 
-// Sleeps 10 ms, reads the counter, sleeps 500 ms, reads it again, and stores
-// the text of the low 32 bits of the difference over the measured length of
-// the pause in measured_clock_text. Blocks for at least 510 ms and pumps
+// A clock measurement: the text the slots show and the same rate in hertz.
+struct ClockReading {
+  std::string text;
+  double hz = 0;
+};
+
+// Sleeps 10 ms, reads the counter, sleeps 500 ms, reads it again: the text
+// of the low 32 bits of the difference over the measured length of the
+// pause, and that rate in hertz. Blocks for at least 510 ms and pumps
 // nothing.
-void MeasureClock(std::string& measured_clock_text);
+ClockReading MeasureClock();
 
 // The core's own clock under load, in MHz: a chain of dependent additions,
 // one per cycle on every x86 core, timed on the monotonic clock while the

@@ -206,7 +206,7 @@ const std::vector<FeatureProbe>& ExtraProbes() {
   return probes;
 }
 
-void RunFeatureProbe(platform::Screen& screen, const std::vector<FeatureProbe>& line,
+FeatureLine RunFeatureProbe(platform::Screen& screen, const std::vector<FeatureProbe>& line,
                      const std::vector<FeatureProbe>& extra) {
   std::vector<const char*> executed;
   std::vector<const char*> faulted;
@@ -228,6 +228,8 @@ void RunFeatureProbe(platform::Screen& screen, const std::vector<FeatureProbe>& 
   hint += executed.empty() ? std::string("none") : JoinNames(executed);
   if (!faulted.empty()) hint += "\nNot executed: " + JoinNames(faulted);
   screen.SetHint(platform::Control::Panel7, hint);
+  return {std::vector<std::string>(executed.begin(), executed.end()),
+          std::vector<std::string>(faulted.begin(), faulted.end())};
 }
 
 }  // namespace sysinfo

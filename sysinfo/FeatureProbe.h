@@ -29,11 +29,18 @@ const std::vector<FeatureProbe>& LineProbes();
 // FMA, AVX-512F, AES, SHA.
 const std::vector<FeatureProbe>& ExtraProbes();
 
+// The instruction sets that executed and those that faulted, in probing
+// order.
+struct FeatureLine {
+  std::vector<std::string> executed;
+  std::vector<std::string> faulted;
+};
+
 // Sets Panel7 to "x86", then appends ", NAME" for each line probe that runs
 // without a fault, reading back what Panel7 shows each time; then sets
 // Panel7's hint to the list of every extension probed that is present
-// (line probes and extra probes).
-void RunFeatureProbe(platform::Screen& screen,
+// (line probes and extra probes). Returns what executed and what faulted.
+FeatureLine RunFeatureProbe(platform::Screen& screen,
                      const std::vector<FeatureProbe>& line = LineProbes(),
                      const std::vector<FeatureProbe>& extra = ExtraProbes());
 

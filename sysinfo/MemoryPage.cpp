@@ -177,7 +177,7 @@ void ShowNotes(platform::Screen& screen, MemoryPageState& state,
 
 void Refresh(platform::Screen& screen, MemoryPageState& state,
              const platform::MemoryStatus& status, std::string& clock_text,
-             const std::function<void(std::string&)>& measure_clock) {
+             const std::function<ClockReading()>& measure_clock) {
   // The figures as signed 64-bit amounts; one beyond that range is a range
   // error rather than a negative size.
   const auto total_phys = platform::CheckedNarrow<std::int64_t>(status.total_phys);
@@ -222,7 +222,11 @@ void Refresh(platform::Screen& screen, MemoryPageState& state,
 
   screen.SetPicture(Control::Image1, DrawMemoryPicture(state.MemoryHistory, state.HistoryIndex));
 
-  measure_clock(clock_text);
+  state.figures = {total_virtual, virtual_in_use, total_page_file, page_file_in_use,
+                   total_phys,    phys_in_use,    percentage};
+  const ClockReading clock = measure_clock();
+  clock_text = clock.text;
+  state.clock_hz = clock.hz;
   screen.SetText(Control::Panel23, clock_text + " Mhz");
 }
 
@@ -235,9 +239,9 @@ std::string InconsistentFiguresHint(const std::string& fault, bool clamped) {
   return hint;
 }
 
-void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
+void RefreshMemoryPage(platform::Screen& screen, MemoryPageState& state,
                  const platform::MemoryStatus& status, std::string& clock_text,
-                 const std::function<void(std::string&)>& measure_clock) {
+                 const std::function<ClockReading()>& measure_clock) {
   // The window thread computes in the program's floating-point mode too:
   // extended precision, round to nearest, exceptions masked and read back.
   platform::SetKernelFpuMode();

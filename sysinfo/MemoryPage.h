@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "ClockMeasurement.h"
 #include "MemoryStatus.h"
 #include "Screen.h"
 
@@ -23,6 +25,18 @@ struct MemoryPageState {
   // The hints the in-use slots carry now, one per pair of figures
   // (physical, page file, virtual); "" for none.
   std::array<std::string, 3> notes;
+  // The last refresh's figures, in bytes, as its slots show them.
+  struct Figures {
+    std::int64_t virtual_total = 0;
+    std::int64_t virtual_in_use = 0;
+    std::int64_t page_file_total = 0;
+    std::int64_t page_file_in_use = 0;
+    std::int64_t physical_total = 0;
+    std::int64_t physical_in_use = 0;
+    std::int32_t physical_load_percent = 0;
+  };
+  std::optional<Figures> figures;  // none before the first complete refresh
+  double clock_hz = 0;             // the last clock measurement's rate
   // The error the last refresh ended with and what was wrong with its
   // figures; "" after a refresh that went through.
   std::string last_error;
@@ -30,8 +44,9 @@ struct MemoryPageState {
 
 // One refresh: reads `status`, writes Panel17..Panel22 (Kbyte, rounded to
 // nearest, ties to even), Label24 (percentage), stores the sample, draws the
-// picture into Image1, then calls measure_clock(clock_text) and sets Panel23
-// to the text followed by " Mhz".
+// picture into Image1, then calls measure_clock(), keeps its text in
+// clock_text and sets Panel23 to the text followed by " Mhz". The figures
+// and the clock stay in `state` as values.
 //
 // Figures that contradict each other (more available than the total) show
 // 0 in use rather than a negative amount, and the slots of that pair carry
@@ -40,9 +55,9 @@ struct MemoryPageState {
 // once: a refresh that ends with the same error as the one before, for the
 // same faults in the figures, ends quietly, so that the error box does not
 // return at every tick while the system keeps reporting the same figures.
-void Timer1Timer(platform::Screen& screen, MemoryPageState& state,
+void RefreshMemoryPage(platform::Screen& screen, MemoryPageState& state,
                  const platform::MemoryStatus& status, std::string& clock_text,
-                 const std::function<void(std::string&)>& measure_clock);
+                 const std::function<ClockReading()>& measure_clock);
 
 // The page's picture, 121 x 100, for a history and the index h (1 .. 146)
 // after the newest sample: background, grid, moving vertical grid and

@@ -12,7 +12,7 @@ using platform::Control;
 
 StartupEnvironment::StartupEnvironment()
     : processor_count(platform::ProcessorCount),
-      feature_probe([](platform::Screen& screen) { RunFeatureProbe(screen); }),
+      feature_probe([](platform::Screen& screen) { return RunFeatureProbe(screen); }),
       measure_clock(MeasureClock) {}
 
 std::string CoreNumberText(std::uint8_t count) {
@@ -38,31 +38,47 @@ std::string CoreSpeedHint(const std::optional<double>& loaded_mhz) {
   return hint;
 }
 
-void FormShow(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env) {
+void RunStartupProbing(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env) {
   screen.SetVisible(Control::Form2, true);
   screen.Pump();
   BlockSpeedSweep(screen, results, env.time_block);
   const CacheDescription description = env.cache_description();
   ApplyL2Rule(screen, results, description);
   // The 16 MB block stands for memory, whatever the caches are.
-  if (results.BlockReadSpeeds[13] > 0)
-    screen.SetText(Control::Panel14, SpeedText(results.BlockReadSpeeds[13]));
+  if (results.BlockReadSpeeds[13] > 0) {
+    results.MemoryReadSpeed = results.BlockReadSpeeds[13];
+    screen.SetText(Control::Panel14, SpeedText(results.MemoryReadSpeed));
+  }
   ApplyL1Rule(screen, results, description);
-  if (const std::optional<std::int32_t> write = env.write_speed())
+  if (const std::optional<std::int32_t> write = env.write_speed()) {
+    results.MemoryWriteSpeed = *write;
     screen.SetText(Control::Panel15, SpeedText(*write));
-  screen.SetText(Control::Panel9, CoreNumberText(env.processor_count()));
-  env.feature_probe(screen);
+  }
+  results.ProcessorCount = env.processor_count();
+  screen.SetText(Control::Panel9, CoreNumberText(static_cast<std::uint8_t>(results.ProcessorCount)));
+  FeatureLine features = env.feature_probe(screen);
+  results.Features = std::move(features.executed);
+  results.MissingFeatures = std::move(features.faulted);
   screen.SetVisible(Control::Form2, false);
 }
 
-void FormActivate(platform::Screen& screen, std::string& measured_clock_text, bool& stop_flag,
-                  const StartupEnvironment& env) {
+void ShowIdentification(platform::Screen& screen, Identification& identification,
+                        std::string& measured_clock_text, bool& stop_flag,
+                        const StartupEnvironment& env) {
   stop_flag = true;
-  env.measure_clock(measured_clock_text);
+  const ClockReading clock = env.measure_clock();
+  measured_clock_text = clock.text;
+  identification.ClockHz = clock.hz;
   screen.SetText(Control::Panel10, measured_clock_text + " Mhz");
-  screen.SetHint(Control::Panel10, CoreSpeedHint(env.loaded_clock ? env.loaded_clock() : std::nullopt));
+  const std::optional<double> loaded_mhz = env.loaded_clock ? env.loaded_clock() : std::nullopt;
+  if (loaded_mhz) identification.LoadedClockHz = *loaded_mhz * 1e6;
+  screen.SetHint(Control::Panel10, CoreSpeedHint(loaded_mhz));
   const std::optional<platform::ProcessorKey> key = env.processor_key();
   if (!key) return;
+  identification.RecordRead = true;
+  identification.Name = key->processor_name_string;
+  identification.FamilyId = key->identifier;
+  identification.Vendor = key->vendor_identifier;
   screen.SetText(Control::Panel5, key->identifier);
   screen.SetText(Control::Panel6, key->vendor_identifier);
   screen.SetText(Control::Panel4,

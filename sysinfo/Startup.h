@@ -11,6 +11,7 @@
 
 #include "CacheDescription.h"
 #include "ClockMeasurement.h"
+#include "FeatureProbe.h"
 #include "MemorySpeed.h"
 #include "ProbeResults.h"
 #include "ProcessorKey.h"
@@ -31,9 +32,9 @@ struct StartupEnvironment {
   BlockTimer time_block = MeasureBlockSpeed;
   std::function<std::optional<std::int32_t>()> write_speed = MemoryWriteSpeed;
   std::function<std::uint8_t()> processor_count;  // default: platform::ProcessorCount
-  std::function<void(platform::Screen&)> feature_probe;  // default: the real probes
+  std::function<FeatureLine(platform::Screen&)> feature_probe;  // default: the real probes
   std::function<CacheDescription()> cache_description = ReadCacheDescription;
-  std::function<void(std::string&)> measure_clock;  // default: MeasureClock
+  std::function<ClockReading()> measure_clock;  // default: MeasureClock
   std::function<std::optional<double>()> loaded_clock = MeasureLoadedClockMhz;
   std::function<std::optional<platform::ProcessorKey>()> processor_key = [] {
     return platform::ReadProcessorKey();
@@ -45,13 +46,14 @@ struct StartupEnvironment {
 // The show event: splash shown and pumped, the sweep (a dot and a pump per
 // block), the L2 rule, "Mem read" from the 16 MB block, the L1 rule, "Mem
 // write", the core number, the feature probe, splash hidden.
-void FormShow(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env);
+void RunStartupProbing(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env);
 
 // The activation: raises the stop flag, measures the clock into Panel10 (and
 // the clock under load into its hint), then fills name, family and vendor
 // from the processor's record (left as they are when the record cannot be
-// read).
-void FormActivate(platform::Screen& screen, std::string& measured_clock_text, bool& stop_flag,
-                  const StartupEnvironment& env);
+// read). `identification` keeps what it found as values.
+void ShowIdentification(platform::Screen& screen, Identification& identification,
+                        std::string& measured_clock_text, bool& stop_flag,
+                        const StartupEnvironment& env);
 
 }  // namespace sysinfo

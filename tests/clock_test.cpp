@@ -34,10 +34,15 @@ TEST(ClockTextTest, WorkedValues) {
 }
 
 TEST(ClockTextTest, MeasurementsOnThisMachine) {
-  std::string text;
-  sysinfo::MeasureClock(text);
-  EXPECT_FALSE(text.empty());
-  EXPECT_LE(text.size(), 8u);
+  const sysinfo::ClockReading clock = sysinfo::MeasureClock();
+  EXPECT_FALSE(clock.text.empty());
+  EXPECT_LE(clock.text.size(), 8u);
+  // The rate in hertz is the text's own figure (the text is cut to 8
+  // characters and may use a comma).
+  std::string figure = clock.text;
+  for (char& c : figure)
+    if (c == ',') c = '.';
+  EXPECT_NEAR(clock.hz / 1e6, std::stod(figure), 1.0);
   // The clock under load comes out in MHz, not in cycles per ns or per
   // round: a core between 100 MHz and 10 GHz.
   const std::optional<double> loaded = sysinfo::MeasureLoadedClockMhz();

@@ -76,7 +76,7 @@ TEST(DiagnosticRunTest, OnePassWithEveryRow) {
   CheckAll(screen, true);
   RunState state;
   FakeRun run(screen);
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(screen.log, OnePassLog("CPU is testing now!"));
   EXPECT_EQ(state.PassCount, 1);
   EXPECT_FALSE(state.StopFlag);
@@ -90,8 +90,8 @@ TEST(DiagnosticRunTest, RepeatCheckedRunsPassesUntilStopped) {
   RunState state;
   FakeRun run(screen);
   // Each pass pumps 9 times; "Stop it" comes inside the third pass's first test.
-  screen.at_pump[20] = [&] { Button5Click(screen, state); };
-  Button3Click(screen, state, {}, run.env);
+  screen.at_pump[20] = [&] { RequestStop(screen, state); };
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.PassCount, 3);
   std::vector<std::string> statuses;
   for (const auto& e : screen.log)
@@ -114,7 +114,7 @@ TEST(DiagnosticRunTest, UncheckingRepeatEndsTheRunAfterThePass) {
   RunState state;
   FakeRun run(screen);
   screen.at_pump[12] = [&] { screen.checked[Control::CheckBox5] = false; };
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.PassCount, 2);
   EXPECT_FALSE(state.StopFlag);
 }
@@ -132,7 +132,7 @@ TEST(DiagnosticRunTest, BoxesAreReadWhenThePassReachesTheirRow) {
     screen.checked[Control::CheckBox3] = true;
   };
   screen.texts[Control::Panel57] = "from before";
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   std::vector<std::string> turns;
   for (const auto& e : screen.log)
     if (e.rfind("test ", 0) == 0) turns.push_back(e);
@@ -146,7 +146,7 @@ TEST(DiagnosticRunTest, NoRowCheckedRunsAnEmptyPass) {
   CheckAll(screen, false);
   RunState state;
   FakeRun run(screen);
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(screen.log, (std::vector<std::string>{"Image2 hidden", "Label64=CPU is testing now!",
                                                   "Pump", "Button5=Stop"}));
   EXPECT_EQ(state.PassCount, 1);
@@ -157,25 +157,25 @@ TEST(DiagnosticRunTest, NoRowCheckedRunsAnEmptyPass) {
   repeat.checked[Control::CheckBox5] = true;
   RunState repeat_state;
   FakeRun repeat_run(repeat);
-  repeat.at_pump[5] = [&] { Button5Click(repeat, repeat_state); };
-  Button3Click(repeat, repeat_state, {}, repeat_run.env);
+  repeat.at_pump[5] = [&] { RequestStop(repeat, repeat_state); };
+  StartDiagnostic(repeat, repeat_state, {}, repeat_run.env);
   EXPECT_EQ(repeat_state.PassCount, 5);
 }
 
 TEST(DiagnosticRunTest, StopItOnlyActsOnALoweredFlag) {
   UserScreen screen;
   RunState state;  // raised from start-up
-  Button5Click(screen, state);
+  RequestStop(screen, state);
   EXPECT_TRUE(screen.log.empty());
 
   // After a run that ended on its own the flag is lowered: "Stop it" then
   // says so although nothing runs, once.
   CheckAll(screen, false);
   FakeRun run(screen);
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   screen.log.clear();
-  Button5Click(screen, state);
-  Button5Click(screen, state);
+  RequestStop(screen, state);
+  RequestStop(screen, state);
   EXPECT_EQ(screen.log, (std::vector<std::string>{"Label64=Test\"s stoped by user", "Pump"}));
   EXPECT_TRUE(state.StopFlag);
 }
@@ -185,17 +185,17 @@ TEST(DiagnosticRunTest, ElapsedSecondsRestartWithEachRun) {
   CheckAll(screen, true);
   RunState state;
   FakeRun run(screen);
-  screen.at_pump[3] = [&] { Timer2Timer(screen, state); };
-  screen.at_pump[5] = [&] { Timer2Timer(screen, state); };
-  Button3Click(screen, state, {}, run.env);
+  screen.at_pump[3] = [&] { ShowElapsedTime(screen, state); };
+  screen.at_pump[5] = [&] { ShowElapsedTime(screen, state); };
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.ElapsedSeconds, 2);
   EXPECT_NE(std::find(screen.log.begin(), screen.log.end(), "Label64=Time elapsed: 2 sec."),
             screen.log.end());
 
   screen.log.clear();
   screen.pumps = 0;
-  screen.at_pump = {{3, [&] { Timer2Timer(screen, state); }}};
-  Button3Click(screen, state, {}, run.env);
+  screen.at_pump = {{3, [&] { ShowElapsedTime(screen, state); }}};
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.ElapsedSeconds, 1);
   EXPECT_NE(std::find(screen.log.begin(), screen.log.end(), "Label64=Time elapsed: 1 sec."),
             screen.log.end());
@@ -220,7 +220,7 @@ TEST(DiagnosticRunTest, WrongValuesAddUpPerRowOverThePassesOfOneRun) {
     };
   // The fakes do not pump: pump N is pass N's own. Unchecked in pass 2.
   screen.at_pump[2] = [&] { screen.checked[Control::CheckBox5] = false; };
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.PassCount, 2);
   EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{2, 4, 6, 8, 10, 0, 14, 16}));
 
@@ -232,7 +232,7 @@ TEST(DiagnosticRunTest, WrongValuesAddUpPerRowOverThePassesOfOneRun) {
   screen.checked[Control::CheckBox5] = true;
   screen.pumps = 0;
   screen.at_pump[2] = [&] { screen.checked[Control::CheckBox5] = false; };
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.PassCount, 2);
   EXPECT_EQ(state.ErrorsFound[1], std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(screen.Text(Control::Panel55),
@@ -247,7 +247,7 @@ TEST(DiagnosticRunTest, AnErrorEndsTheRunAndTheElapsedCount) {
   run.env.l2_read = [](platform::Screen&, const RunState&, const CacheParameters&) -> std::int64_t {
     throw platform::AppError("Range check error");
   };
-  EXPECT_THROW(Button3Click(screen, state, {}, run.env), platform::AppError);
+  EXPECT_THROW(StartDiagnostic(screen, state, {}, run.env), platform::AppError);
   EXPECT_EQ(run.timer, (std::vector<std::string>{"on", "off"}));
   EXPECT_EQ(screen.Text(Control::Panel53), "done: Ok");
   EXPECT_EQ(screen.texts.count(Control::Panel56), 0u);  // the failing row gets no "done: Ok"
@@ -282,7 +282,7 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
   // A colour and a hint left from an earlier run on a row that will be clean.
   screen.colors[Control::Panel52] = platform::TextColor::kRed;
   screen.hints[Control::Panel52] = "from before";
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
 
   EXPECT_EQ(state.PassCount, 2);
   EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{0, 3, 0, 0, 0, 0, 1, 0}));
@@ -316,7 +316,7 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
   run.env.l1_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
     return std::int64_t{0};
   };
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{}));
   EXPECT_FALSE(state.FirstWrongValue[1].has_value());
   EXPECT_EQ(screen.Text(Control::Panel55), "done: Ok");
@@ -336,7 +336,7 @@ TEST(DiagnosticRunTest, CountsAbove32BitsAreShownExactly) {
     found.Wrong("walking ones", Place::kByteOffset, 0x1000, Bits64(1), Bits64(0));
     found.Add(kCount - 1);
   };
-  Button3Click(screen, state, {}, run.env);
+  StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.ErrorsFound[5], kCount);
   EXPECT_EQ(screen.Text(Control::Panel57), "done: 4294967303 errors");
   EXPECT_EQ(screen.hints[Control::Panel57].substr(0, 38), "Wrong values found: 4294967303. First:");
@@ -353,7 +353,7 @@ TEST(DiagnosticRunTest, AnErrorKeepsWhatTheRowFoundBeforeIt) {
     found.Wrong("reading", Place::kByteOffset, 0x18, Bits64(0), Bits64(4));
     throw platform::AppError("Range check error");
   };
-  EXPECT_THROW(Button3Click(screen, state, {}, run.env), platform::AppError);
+  EXPECT_THROW(StartDiagnostic(screen, state, {}, run.env), platform::AppError);
   EXPECT_EQ(state.ErrorsFound[3], 2);
   ASSERT_TRUE(state.FirstWrongValue[3].has_value());
   EXPECT_EQ(state.FirstWrongValue[3]->where, 0x10);

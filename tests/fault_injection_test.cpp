@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DiagnosticRun.h"
+#include "FakeMachine.h"
 #include "FaultModels.h"
 #include "RecordingScreen.h"
 #include "Report.h"
@@ -59,15 +60,12 @@ diag::DiagnosticEnvironment FaultyMachine(const Fault* fault) {
 // A start-up that measures nothing real, for velistra-report.
 report::ReportEnvironment QuickReport(const Fault* fault) {
   report::ReportEnvironment env;
-  sysinfo::StartupEnvironment& s = env.startup;
-  s.time_block = [](std::size_t) { return std::optional<std::int32_t>(10000); };
-  s.write_speed = [] { return std::optional<std::int32_t>(5000); };
-  s.processor_count = [] { return std::uint8_t{2}; };
-  s.feature_probe = [](platform::Screen&) {};
-  s.cache_description = [] { return sysinfo::CacheDescription{}; };
-  s.measure_clock = [](std::string& text) { text = "1000.000"; };
-  s.loaded_clock = [] { return std::optional<double>(1000.0); };
-  s.processor_key = [] { return std::optional<platform::ProcessorKey>(); };
+  testing_support::MachineFacts facts;
+  facts.cache_speeds = {};
+  facts.clock = {"1000.000", 1e9};
+  facts.loaded_mhz = 1000.0;
+  facts.key = std::nullopt;
+  env.startup = testing_support::FakeStartup(facts);
   env.memory_status = [] {
     platform::MemoryStatus m;
     m.avail_phys = 1ull << 30;
@@ -154,7 +152,7 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
       diag::RunState state;
       diag::CacheParameters caches;
       caches.RamBlockElements = kRamElements;
-      diag::Button3Click(screen, state, caches, FaultyMachine(fault));
+      diag::StartDiagnostic(screen, state, caches, FaultyMachine(fault));
       const Control slot = diag::kRowControls[i].slot;
       const std::int64_t count = state.ErrorsFound[i];
       if (count == 0) {
@@ -250,7 +248,7 @@ TEST(FaultInjectionTest, AnErrorThatEndsTheRunKeepsTheCountsFoundBeforeIt) {
   diag::RunState state;
   diag::DiagnosticEnvironment env = FaultyMachine(nullptr);
   env.l2_read = failing;
-  EXPECT_THROW(diag::Button3Click(screen, state, {}, env), std::bad_alloc);
+  EXPECT_THROW(diag::StartDiagnostic(screen, state, {}, env), std::bad_alloc);
   EXPECT_EQ(screen.hints[Control::Panel56], "Wrong values found: 2. First: " + first + ".");
 
   report::ReportEnvironment report_env = QuickReport(nullptr);

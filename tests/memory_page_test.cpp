@@ -18,7 +18,7 @@ using platform::MemoryStatus;
 using platform::Picture;
 using sysinfo::DrawMemoryPicture;
 using sysinfo::MemoryPageState;
-using sysinfo::Timer1Timer;
+using sysinfo::RefreshMemoryPage;
 
 namespace {
 
@@ -36,9 +36,9 @@ struct Page {
   int measurements = 0;
 
   void Refresh(const MemoryStatus& status) {
-    Timer1Timer(screen, state, status, clock_text, [this](std::string& text) {
+    RefreshMemoryPage(screen, state, status, clock_text, [this] {
       ++measurements;
-      text = "2394.567";
+      return sysinfo::ClockReading{"2394.567", 2394.567e6};
     });
   }
 };
@@ -84,6 +84,15 @@ TEST(MemoryPageTest, WorkedExampleWritesEverySlotInOrder) {
   EXPECT_EQ(page.state.HistoryIndex, 1);
   EXPECT_EQ(page.state.last.avail_virtual, s.avail_virtual);
   EXPECT_EQ(page.state.last.total_phys, s.total_phys);
+  // The same figures as values, in bytes, for files and metrics.
+  ASSERT_TRUE(page.state.figures.has_value());
+  const MemoryPageState::Figures& f = *page.state.figures;
+  EXPECT_EQ(f.virtual_in_use, 314572800);
+  EXPECT_EQ(f.page_file_in_use, 10240);
+  EXPECT_EQ(f.physical_total, 1073741824);
+  EXPECT_EQ(f.physical_in_use, 805306368);
+  EXPECT_EQ(f.physical_load_percent, 75);
+  EXPECT_DOUBLE_EQ(page.state.clock_hz, 2394.567e6);
 }
 
 TEST(MemoryPageTest, KbyteRoundsHalfToEven) {

@@ -35,8 +35,8 @@ void ShowOnTheRamInfoPage(const platform::MemoryStatus& status, Shown& shown) {
   sysinfo::MemoryPageState state;
   std::string clock;
   try {
-    sysinfo::Timer1Timer(shown.screen, state, status, clock,
-                         [](std::string& text) { text = "2000.000"; });
+    sysinfo::RefreshMemoryPage(shown.screen, state, status, clock,
+                         [] { return sysinfo::ClockReading{"2000.000", 2e9}; });
   } catch (const platform::AppError& e) {
     shown.error = e.what();
   }

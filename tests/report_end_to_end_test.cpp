@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ExpositionParser.h"
+#include "Version.h"
 
 namespace {
 
@@ -40,30 +41,26 @@ TEST(ReportEndToEnd, JsonOfTheStartUpProbing) {
   ASSERT_EQ(r.status, 0) << r.out;
   const nlohmann::json doc = nlohmann::json::parse(r.out);
   EXPECT_EQ(doc["program"], "velistra-report");
-  EXPECT_EQ(doc["version"], "2.0.0");
+  EXPECT_EQ(doc["version"], platform::kProgramVersion);
   ASSERT_TRUE(doc["time"].is_string());
   EXPECT_EQ(doc["time"].get<std::string>().size(), 20u);  // 2026-03-01T12:34:56Z
   EXPECT_FALSE(doc.contains("error"));
   EXPECT_FALSE(doc.contains("benchmark"));
   EXPECT_FALSE(doc.contains("diagnostic"));
 
-  const nlohmann::json& cpu = doc["cpu_info"];
+  // The real machine's processor, as values.
+  const nlohmann::json& cpu = doc["processor"];
   ASSERT_TRUE(cpu.is_object());
-  for (const char* caption :
-       {"CPU Name", "Family Id", "Vendor", "Features", "Core Cache L1", "Core Cache L2",
-        "Core Number", "Core Speed", "L1 Speed", "L2 Speed", "Mem read", "Mem write"}) {
-    ASSERT_TRUE(cpu.contains(caption)) << caption;
-    EXPECT_TRUE(cpu[caption].is_string()) << caption;
-  }
-  EXPECT_EQ(cpu.size(), 12u);
+  for (const char* key : {"name", "family_id", "vendor", "l1_source", "l2_source"})
+    EXPECT_TRUE(cpu[key].is_string()) << key;
   // What every x86-64 processor has, and what start-up always measures.
-  EXPECT_EQ(cpu["Features"].get<std::string>().rfind("x86, MMX", 0), 0u) << cpu["Features"];
-  EXPECT_NE(cpu["Core Speed"].get<std::string>().find(" Mhz"), std::string::npos);
-  EXPECT_NE(cpu["Core Number"], "N/A");
-  ASSERT_TRUE(doc["cpu_info_details"].contains("Features"));
-  EXPECT_EQ(doc["cpu_info_details"]["Features"].get<std::string>().rfind(
-                "Instruction sets executed: MMX", 0),
-            0u);
+  ASSERT_TRUE(cpu["features"].is_array());
+  ASSERT_FALSE(cpu["features"].empty());
+  EXPECT_EQ(cpu["features"][0], "MMX");
+  EXPECT_GT(cpu["clock_hz"].get<double>(), 1e8);
+  EXPECT_GE(cpu["logical_processors"].get<int>(), 1);
+  EXPECT_GT(cpu["memory_read_bytes_per_second"].get<std::int64_t>(), 0);
+  EXPECT_GT(cpu["l1_bytes"].get<std::int64_t>(), 0);
 }
 
 TEST(ReportEndToEnd, PrometheusMetricsOfTheStartUpProbingAndTheMemory) {
@@ -82,7 +79,7 @@ TEST(ReportEndToEnd, PrometheusMetricsOfTheStartUpProbingAndTheMemory) {
     ASSERT_EQ(physical.size(), 1u);
     EXPECT_GT(physical[0].value, 1 << 20);
     EXPECT_EQ(e.Find("velistra_report_error")[0].value, 0);
-    EXPECT_EQ(e.Find("velistra_report_info")[0].labels.at("version"), "2.0.0");
+    EXPECT_EQ(e.Find("velistra_report_info")[0].labels.at("version"), platform::kProgramVersion);
   }
 }
 

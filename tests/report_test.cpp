@@ -26,6 +26,8 @@
 #include "MarkExplanation.h"
 #include "Pages.h"
 #include "PrometheusOutput.h"
+#include "FakeMachine.h"
+#include "Version.h"
 #include "ReportRun.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
@@ -48,50 +50,25 @@ namespace {
 // take one second.
 report::ReportEnvironment FakeMachine() {
   report::ReportEnvironment env;
-  sysinfo::StartupEnvironment& s = env.startup;
-  s.time_block = [](std::size_t bytes) {
-    return std::optional<std::int32_t>(bytes <= 32768 ? 40000 : bytes <= 1048576 ? 20000 : 10000);
-  };
-  s.write_speed = [] { return std::optional<std::int32_t>(5000); };
-  s.processor_count = [] { return std::uint8_t{2}; };
+  testing_support::MachineFacts facts;
   // The engine's own probe over fake instructions: SSE faults.
-  s.feature_probe = [](platform::Screen& screen) {
-    sysinfo::RunFeatureProbe(screen, {{"MMX", Executes}, {"SSE", Faults}, {"SSE2", Executes}},
-                             {{"AVX", Executes}, {"AES", Faults}});
+  facts.features = [](platform::Screen& screen) {
+    return sysinfo::RunFeatureProbe(screen,
+                                    {{"MMX", Executes}, {"SSE", Faults}, {"SSE2", Executes}},
+                                    {{"AVX", Executes}, {"AES", Faults}});
   };
-  s.cache_description = [] {
-    sysinfo::CacheDescription d;
-    d.l1_data_bytes = 32768;
-    d.l2_bytes = 1048576;
-    d.source = "CPUID leaf 4";
-    d.summary = "L1d 32 KB, L1i 32 KB, L2 1024 KB";
-    return d;
-  };
-  s.measure_clock = [](std::string& text) { text = "2446.164"; };
-  s.loaded_clock = [] { return std::optional<double>(3012.25); };
-  s.processor_key = [] {
-    return std::optional<platform::ProcessorKey>(
-        platform::ProcessorKey{"Test CPU 3000", "TestVendor", "x86 Family 6 Model 1 Stepping 2"});
-  };
-
-  for (int i = 0; i < 8; ++i) {
-    env.benchmark.alu[i].kernel = [] { return 1000; };
-    env.benchmark.fpu[i].kernel = [] { return 1000; };
-    env.benchmark.mt[i].kernel = [] { return 1000; };
-  }
+  facts.description.l1_data_bytes = 32768;
+  facts.description.l2_bytes = 1048576;
+  facts.description.source = "CPUID leaf 4";
+  facts.description.summary = "L1d 32 KB, L1i 32 KB, L2 1024 KB";
+  facts.loaded_mhz = 3012.25;
+  env.startup = testing_support::FakeStartup(facts);
+  env.benchmark = testing_support::FakeBenchmark();
   // The last test's workers finish well after the run's last pump of its
   // own: their sums show only if the report pumps once more.
   env.benchmark.mt[7].kernel = [] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 1000;
-  };
-  env.benchmark.processor_count = [] { return std::uint8_t{2}; };
-  env.benchmark.set_priority_normal = [] {};
-  // An undisturbed machine (samples too close together to judge).
-  env.benchmark.sample_machine = [](int processor) {
-    bench::MachineSample s;
-    s.processor = processor;
-    return s;
   };
 
   diag::DiagnosticEnvironment::Test* tests[] = {
@@ -228,9 +205,10 @@ TEST(ReportTest, DisturbedRowsAreNamed) {
       << text.out;
   const Outcome json = Report(env, {"--bench", "--json"});
   const Json doc = Json::parse(json.out);
-  EXPECT_EQ(doc["benchmark"]["disturbed"].size(), 24u);
+  for (const char* group : {"alu", "fpu", "multi_thread"})
+    for (const Json& row : doc["benchmark"][group]["rows"]) EXPECT_EQ(row["disturbed"], true);
   EXPECT_EQ(doc["benchmark"]["multi_thread"]["rows"][7]["disturbed"], true);
-  EXPECT_DOUBLE_EQ(doc["benchmark"]["fpu"]["rows"][0]["steal_percent"].get<double>(), 25.0);
+  EXPECT_DOUBLE_EQ(doc["benchmark"]["fpu"]["rows"][0]["steal_ratio"].get<double>(), 0.25);
 }
 
 TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
@@ -239,67 +217,77 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
   ASSERT_EQ(o.status, 0) << o.err;
   const Json doc = Json::parse(o.out);
   EXPECT_EQ(doc["program"], "velistra-report");
-  EXPECT_EQ(doc["version"], "2.0.0");
+  EXPECT_EQ(doc["version"], platform::kProgramVersion);
   EXPECT_EQ(doc["time"], "2026-03-01T12:34:56Z");
   EXPECT_FALSE(doc.contains("error"));
 
-  ASSERT_TRUE(doc["cpu_info"].is_object());
-  EXPECT_EQ(doc["cpu_info"].size(), 12u);
-  for (const auto& [caption, value] : doc["cpu_info"].items())
-    EXPECT_TRUE(value.is_string()) << caption;
-  EXPECT_EQ(doc["cpu_info"]["CPU Name"], "Test CPU 3000 [2446.164 Mhz]");
-  EXPECT_EQ(doc["cpu_info"]["Core Cache L1"], "32 Kbyte");
-  EXPECT_EQ(doc["cpu_info_details"]["Features"],
-            "Instruction sets executed: MMX, SSE2, AVX\nNot executed: SSE, AES");
+  // The processor as values: sizes in bytes with their source, speeds in
+  // bytes per second, the clock in hertz; captions beside them.
+  const Json& cpu = doc["processor"];
+  EXPECT_EQ(cpu["name"], "Test CPU 3000");
+  EXPECT_EQ(cpu["family_id"], "x86 Family 6 Model 1 Stepping 2");
+  EXPECT_EQ(cpu["vendor"], "TestVendor");
+  EXPECT_EQ(cpu["features"], Json({"MMX", "SSE2", "AVX"}));
+  EXPECT_EQ(cpu["logical_processors"], 2);
+  EXPECT_DOUBLE_EQ(cpu["clock_hz"].get<double>(), 2446.164e6);
+  EXPECT_DOUBLE_EQ(cpu["loaded_clock_hz"].get<double>(), 3012.25e6);
+  EXPECT_EQ(cpu["l1_bytes"], 32768);
+  EXPECT_EQ(cpu["l1_source"], "confirmed");
+  EXPECT_EQ(cpu["l1_read_bytes_per_second"], 40000LL * 1048576);
+  EXPECT_EQ(cpu["l2_bytes"], 1048576);
+  EXPECT_EQ(cpu["l2_read_bytes_per_second"], 20000LL * 1048576);
+  EXPECT_EQ(cpu["memory_read_bytes_per_second"], 10000LL * 1048576);
+  EXPECT_EQ(cpu["cache_description_source"], "CPUID leaf 4");
+  EXPECT_EQ(cpu["captions"]["l1_bytes"], "Core Cache L1");
 
-  const Json& ram = doc["ram_info"];
-  EXPECT_EQ(ram, Json({{"Virtual memory", "137438953468 Kbyte"},
-                       {"Virtual mem. in use", "1048576 Kbyte"},
-                       {"Size of pagefile", "2097152 Kbyte"},
-                       {"Pagefile in use", "524288 Kbyte"},
-                       {"Physical memory", "8388608 Kbyte"},
-                       {"Physical mem. in use", "2097152 Kbyte"},
-                       {"Core realtime clock", "2446.164 Mhz"},
-                       {"Physical memory load", "25%"}}));
-  EXPECT_EQ(doc["ram_info_details"], Json::object());  // the figures add up
+  EXPECT_EQ(doc["memory"], Json::parse(R"({
+      "virtual_total_bytes": 140737488351232, "virtual_in_use_bytes": 1073741824,
+      "page_file_total_bytes": 2147483648, "page_file_in_use_bytes": 536870912,
+      "physical_total_bytes": 8589934592, "physical_in_use_bytes": 2147483648,
+      "physical_load_percent": 25, "clock_hz": 2446164000.0,
+      "captions": {"virtual_total_bytes": "Virtual memory",
+                   "virtual_in_use_bytes": "Virtual mem. in use",
+                   "page_file_total_bytes": "Size of pagefile",
+                   "page_file_in_use_bytes": "Pagefile in use",
+                   "physical_total_bytes": "Physical memory",
+                   "physical_in_use_bytes": "Physical mem. in use",
+                   "physical_load_percent": "Physical memory load",
+                   "clock_hz": "Core realtime clock"}})"));
 
   const Json& bench = doc["benchmark"];
   for (const char* group : {"alu", "fpu", "multi_thread"}) {
     ASSERT_TRUE(bench[group]["rows"].is_array()) << group;
     EXPECT_EQ(bench[group]["rows"].size(), 8u) << group;
     EXPECT_TRUE(bench[group]["caption"].is_string()) << group;
-    EXPECT_TRUE(bench[group]["score"].is_number_integer()) << group;
     for (const Json& row : bench[group]["rows"]) {
+      EXPECT_TRUE(row["key"].is_string());
       EXPECT_TRUE(row["caption"].is_string());
-      EXPECT_TRUE(row["text"].is_string());
       EXPECT_TRUE(row["mark"].is_number_integer());
-      // The mark behind the slot's text.
-      EXPECT_EQ(row["text"], std::to_string(row["mark"].get<int>()));
     }
   }
-  EXPECT_EQ(bench["alu"]["rows"][3], Json({{"caption", "Brute force"},
-                                           {"text", "24500"},
+  EXPECT_EQ(bench["alu"]["rows"][3], Json({{"key", "brute_force"},
+                                           {"caption", "Brute force"},
                                            {"mark", 24500},
-                                           {"lost_percent", 0.0},
-                                           {"steal_percent", 0.0},
-                                           {"disturbed", false},
                                            {"ms", 1000},
-                                           {"elapsed_ms", {1000}}}));
-  EXPECT_EQ(bench["disturbed"], Json::array());
+                                           {"elapsed_ms", {1000}},
+                                           {"lost_ratio", 0.0},
+                                           {"steal_ratio", 0.0},
+                                           {"disturbed", false}}));
   // Each worker's milliseconds in a multi-thread row.
   EXPECT_EQ(bench["workers"], 2);
   EXPECT_EQ(bench["multi_thread"]["rows"][0]["elapsed_ms"].size(), 2u);
-  EXPECT_EQ(bench["multi_thread"]["rows"][5]["caption"], "Digit e");
-  EXPECT_EQ(bench["multi_thread"]["caption"], "Multi Thread Speed: 44750");
-  EXPECT_EQ(bench["system_results"]["MT Score 2T:"], "44750");
+  EXPECT_EQ(bench["multi_thread"]["rows"][5]["key"], "digit_e");
+  EXPECT_EQ(bench["multi_thread"]["caption"], "Multi Thread Speed");
+  EXPECT_EQ(bench["mt_score"], 44750);
   EXPECT_EQ(bench["total_score"], 37558);
-  EXPECT_EQ(bench["checksum"], "RIYYOTTIYQETTU.WUT");
-  EXPECT_EQ(bench["status"], "  Your system scores: 37558 Mark!   Checksum: RIYYOTTIYQETTU.WUT");
+  EXPECT_EQ(bench["result_code"], "RIYYOTTIYQETTU.WUT");
 
   const Json& d = doc["diagnostic"];
   EXPECT_EQ(d["rows"], Json::parse(R"([
-      {"row": 2, "caption": "Cache L1 Data read", "text": "done: Ok", "errors_found": 0},
-      {"row": 7, "caption": "[ALU] Ferma formula", "text": "done: Ok", "errors_found": 0}])"));
+      {"row": 2, "key": "cache_l1_read", "caption": "Cache L1 Data read", "text": "done: Ok",
+       "errors_found": 0},
+      {"row": 7, "key": "alu_ferma_formula", "caption": "[ALU] Ferma formula",
+       "text": "done: Ok", "errors_found": 0}])"));
   EXPECT_EQ(d["passes"], 1);
   EXPECT_EQ(d["stopped"], false);
   EXPECT_EQ(d["status"], "CPU is testing now!");
@@ -827,7 +815,7 @@ TEST(ReportTest, ControlCharactersNeverReachTheTerminal) {
   // JSON escapes them and keeps the text as it is.
   const Outcome json = Report(env, {"--json"});
   EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(Json::parse(json.out)["cpu_info"]["CPU Name"], "Evil\x1b[2J\aCPU\xc2\x9b [2446.164 Mhz]");
+  EXPECT_EQ(Json::parse(json.out)["processor"]["name"], "Evil\x1b[2J\aCPU\xc2\x9b");
 }
 
 TEST(ReportTest, ProgressGoesToATerminalOnly) {
@@ -1010,11 +998,6 @@ TEST(ReportFormatTest, UsageErrorsOfTheNewOptions) {
   EXPECT_EQ(Report(FakeMachine(), {"--format", "text"}).out, Report(FakeMachine(), {}).out);
 }
 
-// The number a text starts with, as the metrics read it.
-double Leading(const std::string& text) {
-  return report::LeadingNumber(text).value_or(-1);
-}
-
 TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   const std::vector<std::string> parts = {"--memory", "--bench", "--diag", "--rows", "2,7"};
   auto with = [&](const char* a, const char* b) {
@@ -1036,25 +1019,34 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
     EXPECT_EQ(found.size(), 1u) << name;
     return found.empty() ? -1.0 : found.front().value;
   };
-  // CPU Info and Ram Info: the numbers their slots show, in the metric's unit.
-  const Json& cpu = doc["cpu_info"];
-  EXPECT_DOUBLE_EQ(one("velistra_cpu_core_speed_hertz"), 1e6 * Leading(cpu["Core Speed"]));
-  EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L1"}}),
-            1024 * Leading(cpu["Core Cache L1"]));
-  EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L2"}}),
-            1024 * Leading(cpu["Core Cache L2"]));
-  for (const char* slot : {"L1 Speed", "L2 Speed", "Mem read", "Mem write"})
+  // CPU Info and Ram Info: the JSON's values, in the same base units.
+  const Json& cpu = doc["processor"];
+  EXPECT_DOUBLE_EQ(one("velistra_cpu_core_speed_hertz"), 2446164000);
+  EXPECT_DOUBLE_EQ(cpu["clock_hz"].get<double>(), 2446.164e6);
+  EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L1"}}), 32768);
+  EXPECT_EQ(cpu["l1_bytes"], 32768);
+  EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L2"}, {"source", "confirmed"}}), 1048576);
+  EXPECT_EQ(cpu["l2_bytes"], 1048576);
+  EXPECT_EQ(cpu["l2_source"], "confirmed");
+  const std::pair<const char*, const char*> speeds[] = {
+      {"L1 Speed", "l1_read_bytes_per_second"},
+      {"L2 Speed", "l2_read_bytes_per_second"},
+      {"Mem read", "memory_read_bytes_per_second"},
+      {"Mem write", "memory_write_bytes_per_second"}};
+  for (const auto& [slot, key] : speeds)
     EXPECT_EQ(one("velistra_cpu_transfer_speed_bytes_per_second", {{"slot", slot}}),
-              1048576 * Leading(cpu[slot]))
+              cpu[key].get<double>())
         << slot;
+  EXPECT_EQ(cpu["memory_write_bytes_per_second"], 5000LL * 1048576);
   const auto info = e.Find("velistra_cpu_info");
   ASSERT_EQ(info.size(), 1u);
-  EXPECT_EQ(info[0].labels.at("name"), cpu["CPU Name"]);
-  EXPECT_EQ(info[0].labels.at("cores"), cpu["Core Number"]);
-  EXPECT_EQ(one("velistra_ram_bytes", {{"figure", "Physical memory"}}),
-            1024 * Leading(doc["ram_info"]["Physical memory"]));
+  EXPECT_EQ(info[0].labels.at("name"), "Test CPU 3000");  // no clock in it: one series per machine
+  EXPECT_EQ(info[0].labels.at("logical_processors"), "2");
+  EXPECT_EQ(info[0].labels.at("features"), "MMX, SSE2, AVX");
+  EXPECT_EQ(one("velistra_ram_bytes", {{"figure", "Physical memory"}}), 8.0 * (1ull << 30));
+  EXPECT_EQ(doc["memory"]["physical_total_bytes"], 8ull << 30);
   EXPECT_EQ(one("velistra_ram_physical_load_percent"),
-            Leading(doc["ram_info"]["Physical memory load"]));
+            doc["memory"]["physical_load_percent"].get<double>());
 
   // Every row's mark and ms, the scores and the total.
   const Json& b = doc["benchmark"];
@@ -1068,12 +1060,14 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
       ASSERT_EQ(seconds.size(), std::string(group) == "multi_thread" ? 2u : 1u) << row["caption"];
       for (const auto& s : seconds) EXPECT_EQ(s.value, 1.0);
     }
-    EXPECT_EQ(one("velistra_benchmark_score", {{"group", group}}), b[group]["score"].get<double>());
   }
+  for (const auto& [group, key] : {std::pair{"alu", "alu_score"}, std::pair{"fpu", "fpu_score"},
+                                   std::pair{"multi_thread", "mt_score"}})
+    EXPECT_EQ(one("velistra_benchmark_score", {{"group", group}}), b[key].get<double>());
   EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), 24u);
   EXPECT_EQ(one("velistra_benchmark_total_score"), b["total_score"].get<double>());
   EXPECT_EQ(one("velistra_benchmark_workers"), 2);
-  EXPECT_EQ(e.Find("velistra_benchmark_checksum_info")[0].labels.at("checksum"), b["checksum"]);
+  EXPECT_EQ(e.Find("velistra_benchmark_checksum_info")[0].labels.at("checksum"), b["result_code"]);
 
   // The diagnostic's rows that ran, with their wrong values.
   for (const Json& row : doc["diagnostic"]["rows"])
@@ -1102,20 +1096,19 @@ TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
   report::ReportData data;
   data.version = "2.0.0";
   data.time = "2026-03-01T12:34:56Z";
-  data.cpu_info.emplace();
-  data.cpu_info->slots = {{"CPU Name", "Evil \"CPU\" \\ 9000\nsecond line\x1b[2J"},
-                          {"Vendor", "\xff\xfe"},
-                          {"Core Speed", "2446,164 Mhz"},  // a decimal comma
-                          {"Core Cache L1", "N/A"}};       // no number: no sample
+  data.processor.emplace();
+  data.processor->name = "Evil \"CPU\" \\ 9000\nsecond line\x1b[2J";
+  data.processor->vendor = "\xff\xfe";
+  data.processor->clock_hz = 2446.164e6;  // l1_bytes 0: nothing found, no sample
   data.benchmark.emplace();
   results::BenchRow row;
   row.caption = "Quote \"row\"";
-  row.text = "5";
   row.mark = 5;
   row.ms = 7;
   row.elapsed_ms = {7};
   data.benchmark->groups[0].rows.push_back(row);
-  data.benchmark->checksum = "AB\\CD";
+  data.benchmark->result_code = "AB\\CD";
+  for (std::size_t g = 0; g < 3; ++g) data.benchmark->groups[g].key = bench::kGroupTable[g].key;
   data.error = "Division by zero.";
 
   const std::string text = report::PrometheusText(data);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "Comparison.h"
+#include "FakeMachine.h"
 #include "Report.h"
 #include "ReportRun.h"
 #include "ResultJson.h"
@@ -61,34 +64,15 @@ const auto kTime = std::chrono::system_clock::from_time_t(1797495330);  // 2026-
 // names, for the first ALU row), start-up on fakes.
 report::ReportEnvironment FakeMachine(const std::string& folder, std::vector<int> slow_runs = {}) {
   report::ReportEnvironment env;
-  sysinfo::StartupEnvironment& s = env.startup;
-  s.time_block = [](std::size_t) { return std::optional<std::int32_t>(10000); };
-  s.write_speed = [] { return std::optional<std::int32_t>(5000); };
-  s.processor_count = [] { return std::uint8_t{2}; };
-  s.feature_probe = [](platform::Screen&) {};
-  s.cache_description = [] { return sysinfo::CacheDescription{}; };
-  s.measure_clock = [](std::string& text) { text = "2446.164"; };
-  s.loaded_clock = [] { return std::optional<double>(); };
-  s.processor_key = [] {
-    return std::optional<platform::ProcessorKey>(
-        platform::ProcessorKey{"Test CPU 3000", "TestVendor", "x86 Family 6 Model 1 Stepping 2"});
-  };
+  testing_support::MachineFacts facts;
+  facts.cache_speeds = {};
+  env.startup = testing_support::FakeStartup(facts);
+  env.benchmark = testing_support::FakeBenchmark();
   auto run = std::make_shared<int>(0);
-  for (int i = 0; i < 8; ++i) {
-    env.benchmark.alu[i].kernel = [] { return 1000; };
-    env.benchmark.fpu[i].kernel = [i] { return 1000 + i; };
-    env.benchmark.mt[i].kernel = [] { return 1000; };
-  }
+  for (int i = 0; i < 8; ++i) env.benchmark.fpu[i].kernel = [i] { return 1000 + i; };
   env.benchmark.alu[0].kernel = [run, slow_runs] {
     ++*run;
     return std::find(slow_runs.begin(), slow_runs.end(), *run) != slow_runs.end() ? 2000 : 1000;
-  };
-  env.benchmark.processor_count = [] { return std::uint8_t{2}; };
-  env.benchmark.set_priority_normal = [] {};
-  env.benchmark.sample_machine = [](int processor) {
-    bench::MachineSample m;
-    m.processor = processor;
-    return m;
   };
   env.memory_status = [] {
     platform::MemoryStatus m;
@@ -224,10 +208,43 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
 
   const Json printed = Json::parse(o.out);
   const Json saved = Json::parse(ReadFile(path));
-  for (const char* key : {"program", "version", "time", "format_version", "cpu_info",
-                          "cpu_info_details", "benchmark"})
+  for (const char* key : {"program", "version", "time", "format_version", "processor", "benchmark"})
     EXPECT_EQ(saved[key], printed[key]) << key;
-  EXPECT_EQ(saved["format_version"], 1);
+  EXPECT_EQ(saved["format_version"], 2);
+  // Keys are identifiers and figures are numbers in the unit their key
+  // names; the page's captions travel beside them.
+  EXPECT_EQ(saved["processor"]["clock_hz"], 2446.164e6);
+  EXPECT_EQ(saved["processor"]["name"], "Test CPU 3000");
+  EXPECT_EQ(saved["processor"]["logical_processors"], 2);
+  EXPECT_EQ(saved["processor"]["memory_write_bytes_per_second"], 5000LL * 1048576);
+  EXPECT_EQ(saved["processor"]["captions"]["clock_hz"], "Core Speed");
+  EXPECT_EQ(saved["benchmark"]["alu"]["rows"][0]["key"], "fibonachi_digits");
+  EXPECT_EQ(saved["benchmark"]["alu_score"], saved["benchmark"]["alu_score"].get<int>());
+  EXPECT_TRUE(saved["benchmark"]["result_code"].is_string());
+  const std::function<void(const Json&, const std::string&)> keys_are_identifiers =
+      [&](const Json& j, const std::string& path) {
+        if (j.is_array())
+          for (const Json& e : j) keys_are_identifiers(e, path + "[]");
+        if (!j.is_object()) return;
+        for (const auto& [key, value] : j.items()) {
+          EXPECT_TRUE(std::all_of(key.begin(), key.end(),
+                                  [](char c) {
+                                    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                           c == '_';
+                                  }))
+              << path << "." << key;
+          keys_are_identifiers(value, path + "." + key);
+        }
+      };
+  keys_are_identifiers(saved, "");
+
+  // A file of the previous format compares against this one.
+  const Outcome compared =
+      Report(FakeMachine(folder), {"--compare", kFixtures + "/a.json", path});
+  EXPECT_EQ(compared.status, 0) << compared.err;
+  EXPECT_NE(compared.out.find("ALU Fibonachi digits             19000     19000   1.000"),
+            std::string::npos)
+      << compared.out;
 
   const results::ResultRecord record = results::LoadRecord(path);
   EXPECT_EQ(results::RecordText(record), ReadFile(path));
@@ -251,10 +268,12 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
   // A record with every optional part set survives the text unchanged.
   results::ResultRecord full = record;
   full.program = "velistra";
-  full.cpu_info_details = {{"Core Speed", "two\nlines"}};
-  full.benchmark.disturbed = {"ALU Brute force: 12.5% of its time lost"};
-  full.benchmark.groups[2].rows[3].lost_percent = 12.25;
+  full.processor.loaded_clock_hz = 3.5e9;
+  full.processor.features = {"MMX", "SSE"};
+  full.benchmark.groups[2].rows[3].lost_ratio = 0.1225;
   full.benchmark.groups[2].rows[3].disturbed = true;
+  full.benchmark.groups[2].rows[3].worker_error = "Division by zero";
+  full.benchmark.groups[0].rows[0].explanation = "two\nlines";
   EXPECT_EQ(results::ParseRecord(results::RecordText(full), "x"), full);
 }
 
@@ -355,7 +374,7 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
   fs::create_directories(folder);
   const std::string good = ReadFile(kFixtures + "/a.json");
   Json newer = Json::parse(good);
-  newer["format_version"] = 2;
+  newer["format_version"] = 3;
   Json no_rows = Json::parse(good);
   no_rows["benchmark"]["fpu"].erase("rows");
   Json wrong_type = Json::parse(good);
@@ -370,7 +389,7 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
       {"cut.json", good.substr(0, good.size() / 2), ": truncated (the JSON document ends early)"},
       {"empty.json", "", ": truncated (the file is empty)"},
       {"newer.json", newer.dump(),
-       ": format version 2 comes from a newer program; this one reads up to version 1"},
+       ": format version 3 comes from a newer program; this one reads up to version 2"},
       {"other.json", R"({"program": "velistra-report", "version": "2.0.0"})",
        ": not a result file of Velistra Multi Core (format_version is missing)"},
       {"list.json", "[1, 2, 3]",

@@ -297,9 +297,20 @@ TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
   };
   env.write_speed = [] { return std::optional<std::int32_t>(4200); };
   env.processor_count = [] { return std::uint8_t{6}; };
-  env.feature_probe = [](platform::Screen& s) { s.SetText(Control::Panel7, "x86, MMX"); };
+  env.feature_probe = [](platform::Screen& s) {
+    s.SetText(Control::Panel7, "x86, MMX");
+    return FeatureLine{{"MMX"}, {"SSE"}};
+  };
   env.cache_description = [] { return CacheDescription{}; };
-  FormShow(screen, r, env);
+  RunStartupProbing(screen, r, env);
+  // What the slots show, kept as values.
+  EXPECT_EQ(r.L1CacheSize, 32768);
+  EXPECT_EQ(r.L1Source, SizeSource::kMeasured);
+  EXPECT_EQ(r.MemoryReadSpeed, r.BlockReadSpeeds[13]);
+  EXPECT_EQ(r.MemoryWriteSpeed, 4200);
+  EXPECT_EQ(r.ProcessorCount, 6u);
+  EXPECT_EQ(r.Features, std::vector<std::string>{"MMX"});
+  EXPECT_EQ(r.MissingFeatures, std::vector<std::string>{"SSE"});
 
   std::vector<std::string> order;
   for (const auto& e : screen.log)
@@ -324,7 +335,7 @@ TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
     return bytes == (std::size_t{16} << 20) ? std::optional<std::int32_t>()
                                             : std::optional<std::int32_t>(100);
   };
-  FormShow(second, r2, env);
+  RunStartupProbing(second, r2, env);
   EXPECT_EQ(second.texts.count(Control::Panel15), 0u);
   EXPECT_EQ(second.texts.count(Control::Panel14), 0u);
   EXPECT_EQ(second.Text(Control::Panel9), "6 Cores");
@@ -357,11 +368,15 @@ TEST(ActivationTest, ClockThenTheProcessorsRecord) {
     for (Control slot : {Control::Panel4, Control::Panel5, Control::Panel6})
       screen.texts[slot] = "N/A";
     StartupEnvironment env;
-    env.measure_clock = [](std::string& text) { text = "2394.567"; };
+    env.measure_clock = [] { return ClockReading{"2394.567", 2394.567e6}; };
     env.processor_key = [&] { return c.key; };
     std::string clock;
     bool stop_flag = false;
-    FormActivate(screen, clock, stop_flag, env);
+    Identification id;
+    ShowIdentification(screen, id, clock, stop_flag, env);
+    EXPECT_DOUBLE_EQ(id.ClockHz, 2394.567e6);
+    EXPECT_EQ(id.RecordRead, c.key.has_value());
+    if (c.key) EXPECT_EQ(id.Vendor, c.key->vendor_identifier);
     EXPECT_TRUE(stop_flag);
     EXPECT_EQ(clock, "2394.567");
     EXPECT_EQ(screen.Text(Control::Panel10), "2394.567 Mhz");

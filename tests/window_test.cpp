@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "Centring.h"
+#include "FakeMachine.h"
+#include "ReportRun.h"
 #include "ComparisonDialog.h"
 #include "Fonts.h"
 #include "HomepageAddress.h"
@@ -44,24 +46,17 @@ namespace {
 // The machine as the window tests see it: quick fakes for the start-up
 // probing and the clock, so showing a window takes milliseconds.
 sysinfo::StartupEnvironment FakeStartup(int* clock_measurements = nullptr) {
-  sysinfo::StartupEnvironment env;
-  env.time_block = [](std::size_t bytes) {
-    return std::optional<std::int32_t>(bytes <= 32768 ? 40000 : 10000);  // a drop after 32 KB
+  testing_support::MachineFacts facts;
+  facts.cache_speeds = {{32768, 40000}};  // a drop after 32 KB
+  facts.loaded_mhz = 3012.25;
+  facts.features = [](platform::Screen& s) {
+    s.SetText(platform::Control::Panel7, "x86, MMX");
+    return sysinfo::FeatureLine{{"MMX"}, {}};
   };
-  env.loaded_clock = [] { return std::optional<double>(3012.25); };
-  env.write_speed = [] { return std::optional<std::int32_t>(5000); };
-  env.processor_count = [] { return std::uint8_t{2}; };
-  env.feature_probe = [](platform::Screen& s) { s.SetText(platform::Control::Panel7, "x86, MMX"); };
-  env.cache_description = [] { return sysinfo::CacheDescription{}; };
-  env.measure_clock = [clock_measurements](std::string& text) {
-    if (clock_measurements != nullptr) ++*clock_measurements;
-    text = "2394,567";
-  };
-  env.processor_key = [] {
-    return std::optional<platform::ProcessorKey>(
-        platform::ProcessorKey{"Test CPU", "TestVendor", "x86 Family 6 Model 1 Stepping 2"});
-  };
-  return env;
+  facts.clock = {"2394,567", 2394.567e6};
+  facts.key = platform::ProcessorKey{"Test CPU", "TestVendor", "x86 Family 6 Model 1 Stepping 2"};
+  facts.clock_measurements = clock_measurements;
+  return testing_support::FakeStartup(facts);
 }
 
 class TestForm : public TForm1 {
@@ -271,17 +266,12 @@ TEST(BenchmarkPageTest, RowsCaptionsAndSlotsAtStart) {
 // Kernels that report 1000 ms (the ALU ones may act on the window
 // meanwhile) on a two-processor machine whose priority is left alone.
 bench::BenchmarkSetup FakeKernels(std::function<void(int)> during_alu_row = {}) {
-  bench::BenchmarkSetup k;
-  for (int i = 0; i < 8; ++i) {
+  bench::BenchmarkSetup k = testing_support::FakeBenchmark();
+  for (int i = 0; i < 8; ++i)
     k.alu[i].kernel = [i, during_alu_row] {
       if (during_alu_row) during_alu_row(i);
       return 1000;
     };
-    k.fpu[i].kernel = [] { return 1000; };
-    k.mt[i].kernel = [] { return 1000; };
-  }
-  k.processor_count = [] { return std::uint8_t{2}; };
-  k.set_priority_normal = [] {};
   return k;
 }
 
@@ -910,11 +900,24 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
   const results::ResultRecord saved = results::LoadRecord(files[0]);
   EXPECT_EQ(saved, *form.last_run());
   EXPECT_EQ(saved.program, "velistra");
-  EXPECT_EQ(saved.cpu_info[0],
-            (results::Line{"CPU Name", LabelText(form, "Panel4").toStdString()}));
+  EXPECT_EQ(saved.processor.name, "Test CPU");
+  EXPECT_EQ(saved.processor.clock_hz, 2394.567e6);
   const results::BenchRow& mt_prime = saved.benchmark.groups[2].rows[7];
-  EXPECT_EQ(mt_prime.text, "43000");  // the last workers' sums reached the slot
+  EXPECT_EQ(mt_prime.mark, 43000);
+  EXPECT_EQ(LabelText(form, "Panel49"), "43000");  // the last workers' sums reached the slot
   EXPECT_EQ(mt_prime.ms, 1000);
+
+  // velistra-report on the same fake machine makes the same record.
+  report::ReportEnvironment env;
+  env.startup = FakeStartup();
+  env.benchmark = FakeKernels();
+  const testing_support::Outcome o =
+      testing_support::Report(env, {"--bench", "--json", "--no-save"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  results::ResultRecord from_report = results::ParseRecord(o.out, "velistra-report --json");
+  from_report.program = saved.program;
+  from_report.time = saved.time;
+  EXPECT_EQ(from_report, saved);
   EXPECT_EQ(saved.benchmark.total_score, form.results().TotalScore);
 
   // "Save results as…" writes the same file where the user says.

@@ -44,25 +44,15 @@ void Report(bench::Row& row, std::string label) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 1;
-  const char* alu[] = {"Fibonachi digits", "Factorial formula", "Ferma formula", "Brute force",
-                       "Matrix addition", "Matrix multiply", "Quick sort [256kb]",
-                       "Non-attack Queens"};
-  const char* fpu[] = {"Hyperbolic cosecant", "Hyperbolic tangent", "Digit Pi",
-                       "Mandelbrot's fractal", "Pictures morphing", "Factorial", "Prime",
-                       "Digit e"};
-  const char* mt[] = {"Fibonachi digits", "Factorial formula", "Ferma formula",
-                      "Quick sort [256kb]", "Hyperbolic cosecant", "Digit e",
-                      "Pictures morphing", "Prime"};
   bench::BenchmarkSetup setup;
   for (int i = 0; i < 8; ++i) {
-    Report(setup.alu[i], std::string("ALU ") + alu[i]);
-    Report(setup.fpu[i], std::string("FPU ") + fpu[i]);
-    Report(setup.mt[i], std::string("MT  ") + mt[i] + " (one worker)");
+    Report(setup.alu[i], bench::TimedRowName(i));
+    Report(setup.fpu[i], bench::TimedRowName(8 + i));
+    Report(setup.mt[i], bench::TimedRowName(bench::kMtFirstRow + i) + " (one worker)");
   }
   std::printf("processors: %d\n", platform::ProcessorCount());
   for (int run = 1; run <= runs; ++run) {
-    std::string clock;
-    sysinfo::MeasureClock(clock);
+    std::string clock = sysinfo::MeasureClock().text;
     PrintScreen screen;
     bench::Results results;
     std::printf("run %d (clock %s MHz)\n", run, clock.c_str());

@@ -118,7 +118,7 @@ RowRun RunRow(std::size_t row, TimingScreen& screen, diag::RunState& state,
   screen.stop_raised = false;
   const auto start = Clock::now();
   screen.StartRow();
-  diag::Button3Click(screen, state, caches, env);
+  diag::StartDiagnostic(screen, state, caches, env);
   RowRun run{MsSince(start), screen.longest_gap, screen.pumps};
   // The gap from the last pump to the end of the row counts too.
   run.longest_gap_ms = std::max(run.longest_gap_ms, MsSince(screen.last_pump));
@@ -191,8 +191,8 @@ int main(int argc, char** argv) {
   QuietScreen probe_screen;
   sysinfo::ProbeResults probe;
   sysinfo::StartupEnvironment startup;
-  startup.feature_probe = [](platform::Screen&) {};
-  sysinfo::FormShow(probe_screen, probe, startup);
+  startup.feature_probe = [](platform::Screen&) { return sysinfo::FeatureLine{}; };
+  sysinfo::RunStartupProbing(probe_screen, probe, startup);
   std::printf("start-up found L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s\n", probe.L1CacheSize,
               probe.L1CacheSpeed, probe.L2CacheSize, probe.L2CacheSpeed);
   diag::CacheParameters caches{probe.L1CacheSize, probe.L1CacheSpeed, probe.L2CacheSize,

@@ -157,7 +157,9 @@ int Bench(const std::string& binary, int runs) {
       }
     }
     totals.push_back(b["total_score"].get<double>());
-    const bool disturbed = b.contains("disturbed") && !b["disturbed"].empty();
+    bool disturbed = false;
+    for (const char* group : {"alu", "fpu", "multi_thread"})
+      for (const Json& row : b[group]["rows"]) disturbed = disturbed || row["disturbed"].get<bool>();
     std::printf("run %d: total %d, %.1f s%s\n", run, b["total_score"].get<int>(), wall,
                 disturbed ? ", marked disturbed" : "");
     if (disturbed) disturbed_runs.push_back(run);
@@ -203,14 +205,6 @@ int Bench(const std::string& binary, int runs) {
   return 0;
 }
 
-std::string SourceOf(const std::string& hint) {
-  if (hint.rfind("Measured", 0) == 0) return "measured";
-  if (hint.find("too far") != std::string::npos || hint.find("not below") != std::string::npos)
-    return "described (drop rejected)";
-  if (hint.find("processor's own (") != std::string::npos) return "described (no drop)";
-  return "rules";
-}
-
 double TscMhzFromKernel() {
   // The kernel's own figure, when its log is readable: "tsc: Detected N MHz".
   FILE* p = popen("dmesg 2>/dev/null | grep -o 'tsc: Detected [0-9.]* MHz' | head -n 1", "r");
@@ -232,21 +226,18 @@ int Startup(const std::string& binary, int runs) {
   for (int run = 1; run <= runs; ++run) {
     const auto [out, wall] = RunReport(binary, {"--json"});
     Json doc = Json::parse(out);
-    const Json& info = doc["cpu_info"];
-    const Json& details = doc["cpu_info_details"];
-    const std::string clock = info["Core Speed"].get<std::string>();
-    const double mhz = std::atof(clock.c_str());
-    double loaded = 0;
-    const std::string speed_hint = details.value("Core Speed", std::string());
-    const std::size_t at = speed_hint.find("under load: ");
-    if (at != std::string::npos) loaded = std::atof(speed_hint.c_str() + at + 12);
-    std::printf("%3d %-11s %-26s %-11s %-26s %11s %10s %8.4f %9.1f %7.2f\n", run,
-                info["Core Cache L1"].get<std::string>().c_str(),
-                SourceOf(details.value("Core Cache L1", std::string())).c_str(),
-                info["Core Cache L2"].get<std::string>().c_str(),
-                SourceOf(details.value("Core Cache L2", std::string())).c_str(),
-                info["Mem read"].get<std::string>().c_str(), clock.c_str(),
-                tsc > 0 ? (mhz - tsc) / tsc * 100 : 0.0, loaded, wall);
+    const Json& p = doc["processor"];
+    const double mhz = p["clock_hz"].get<double>() / 1e6;
+    const double loaded = p.value("loaded_clock_hz", 0.0) / 1e6;
+    const auto kbyte = [&](const char* key) {
+      return std::to_string(p[key].get<std::int64_t>() / 1024) + " Kbyte";
+    };
+    std::printf("%3d %-11s %-26s %-11s %-26s %6lld Mb/s %10.3f %8.4f %9.1f %7.2f\n", run,
+                kbyte("l1_bytes").c_str(), p["l1_source"].get<std::string>().c_str(),
+                kbyte("l2_bytes").c_str(), p["l2_source"].get<std::string>().c_str(),
+                static_cast<long long>(p["memory_read_bytes_per_second"].get<std::int64_t>() /
+                                       1048576),
+                mhz, tsc > 0 ? (mhz - tsc) / tsc * 100 : 0.0, loaded, wall);
     std::fflush(stdout);
     times.push_back(wall);
   }
