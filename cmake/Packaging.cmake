@@ -5,6 +5,20 @@
 # from the libraries the programs link, so they name Debian 12's Qt 6 as the
 # build found it and nothing that only building needs.
 
+include(GNUInstallDirs)
+# For fleets: a service and a timer that write velistra-report's metrics
+# into the node exporter's textfile folder (neither enabled on install), and
+# the small script they run. Under the prefix: /usr/lib/systemd/system in
+# the package. The units name the programs under /usr, as the package
+# installs them.
+install(FILES packaging/velistra-report.service packaging/velistra-report.timer
+        DESTINATION lib/systemd/system COMPONENT report)
+install(PROGRAMS packaging/write-textfile
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velistra-report COMPONENT report)
+install(FILES packaging/velistra-report.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME velistra-report COMPONENT report)
+
 set(CPACK_PACKAGE_NAME "velistra")
 set(CPACK_PACKAGE_VENDOR "Velistra developers")
 set(CPACK_PACKAGE_CONTACT "Velistra developers <velistra@localhost>")
