@@ -35,8 +35,11 @@ include_guard(GLOBAL)
 # (which CMake gives static libraries) would keep out of inlining. No stack
 # protector, fortification, stack clash probes or CET landing pads: each
 # adds instructions to the timed loops that one build has and another has
-# not. The kernels take no input from outside the program, so these checks
-# guard nothing there.
+# not. Little goes unguarded by that: the fixed buffers in these libraries
+# hold the program's own figures (numbers formatted with snprintf, CPUID's
+# vendor bytes), the one file they read (a sysfs cache entry) is read into a
+# std::string, and everything else the program reads from the system goes
+# through the platform layer, which is hardened.
 set(VELISTRA_KERNEL_FLAGS
   -O2 -fno-tree-vectorize -fno-fast-math -fPIE
   -fno-stack-protector -fno-stack-clash-protection -fcf-protection=none
