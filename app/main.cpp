@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   // The name the desktop shows for the program. Not the display name: Qt
   // would append that to the main window's caption.
   QApplication::setApplicationName(TForm1::kApplicationTitle);
-  QGuiApplication::setDesktopFileName(QStringLiteral("velistra"));
+  // The menu entry (and AppStream id) the desktop matches the window to.
+  QGuiApplication::setDesktopFileName(QStringLiteral("example.velistra.Velistra"));
   LoadFonts();
 
   TForm1 form1;  // creates the splash too, hidden; showing the main window shows it first

@@ -1,10 +1,11 @@
-# velistra_man_page(<page>.1): gzips the page in the build folder (as
-# Debian keeps man pages, reproducibly: no name or time in the header) and
-# installs it to man1.
+# velistra_man_page(<page>.1 <component>): gzips the page in the build
+# folder (as Debian keeps man pages, reproducibly: no name or time in the
+# header) and installs it to man1 as part of the install component (the
+# package) of its program.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-function(velistra_man_page page)
+function(velistra_man_page page component)
   get_filename_component(name ${page} NAME)
   set(gz ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
   add_custom_command(OUTPUT ${gz}
@@ -13,5 +14,5 @@ function(velistra_man_page page)
     COMMENT "Gzipping man page ${name}"
     VERBATIM)
   add_custom_target(man-${name} ALL DEPENDS ${gz})
-  install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endfunction()
