@@ -376,7 +376,9 @@ TEST(ActivationTest, ClockThenTheProcessorsRecord) {
     ShowIdentification(screen, id, clock, stop_flag, env);
     EXPECT_DOUBLE_EQ(id.ClockHz, 2394.567e6);
     EXPECT_EQ(id.RecordRead, c.key.has_value());
-    if (c.key) EXPECT_EQ(id.Vendor, c.key->vendor_identifier);
+    if (c.key) {
+      EXPECT_EQ(id.Vendor, c.key->vendor_identifier);
+    }
     EXPECT_TRUE(stop_flag);
     EXPECT_EQ(clock, "2394.567");
     EXPECT_EQ(screen.Text(Control::Panel10), "2394.567 Mhz");
