@@ -235,7 +235,10 @@ int Startup(const std::string& binary, int runs) {
     const Json& info = doc["cpu_info"];
     const Json& details = doc["cpu_info_details"];
     const std::string clock = info["Core Speed"].get<std::string>();
-    const double mhz = std::atof(clock.c_str());
+    // The clock's text has the user's decimal separator; this program reads "C" numbers.
+    std::string figure = clock;
+    std::replace(figure.begin(), figure.end(), ',', '.');
+    const double mhz = std::atof(figure.c_str());
     double loaded = 0;
     const std::string speed_hint = details.value("Core Speed", std::string());
     const std::size_t at = speed_hint.find("under load: ");
