@@ -4,10 +4,13 @@
 #include <QApplication>
 
 #include "Fonts.h"
+#include "Locale.h"
 #include "TForm1.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Qt has taken the user's locale for the C library; numbers go back to "C".
+  platform::UseUserLocaleExceptNumbers();
   // The name the desktop shows for the program. Not the display name: Qt
   // would append that to the main window's caption.
   QApplication::setApplicationName(TForm1::kApplicationTitle);

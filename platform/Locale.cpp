@@ -1,13 +1,24 @@
 #include "Locale.h"
 
-#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
 
 namespace platform {
 
+void UseUserLocaleExceptNumbers() {
+  setlocale(LC_ALL, "");
+  setlocale(LC_NUMERIC, "C");
+}
+
 char DecimalSeparator() {
-  const std::lconv* lc = std::localeconv();
-  if (lc == nullptr || lc->decimal_point == nullptr || lc->decimal_point[0] == '\0') return '.';
-  return lc->decimal_point[0];
+  // Asked of the environment's locale directly: the program's own numeric
+  // locale is "C" on purpose.
+  const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (user == static_cast<locale_t>(nullptr)) return '.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, user);
+  const char separator = radix != nullptr && radix[0] != '\0' ? radix[0] : '.';
+  freelocale(user);
+  return separator;
 }
 
 }  // namespace platform

@@ -3,15 +3,14 @@
 
 #include <unistd.h>
 
-#include <clocale>
 #include <iostream>
 
+#include "Locale.h"
 #include "Report.h"
 #include "Signals.h"
 
 int main(int argc, char** argv) {
-  // The user's locale, as the window takes it: the clock's decimal separator.
-  std::setlocale(LC_ALL, "");
+  platform::UseUserLocaleExceptNumbers();
   const bool terminal = isatty(STDERR_FILENO) == 1;
   report::HandleSignals(terminal);
   report::ReportEnvironment env;

@@ -2,16 +2,23 @@
 // array, the tick arithmetic and the parsers of the system's own records.
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "AppError.h"
 #include "CheckedArray.h"
 #include "Checked.h"
 #include "Clock.h"
 #include "CommittedMemory.h"
+#include "Locale.h"
 #include "MemoryStatus.h"
 #include "ProcessorKey.h"
 #include "Processors.h"
@@ -135,6 +142,75 @@ TEST(CommittedBlockTest, ZeroFilledPageAlignedAndMovable) {
   EXPECT_EQ(static_cast<unsigned char*>(moved.data())[0], 0xAB);
   EXPECT_FALSE(CommittedBlock(0).Valid());
   EXPECT_FALSE(CommittedBlock(std::size_t{1} << 62).Valid());  // more than can be committed
+}
+
+// The locale environment variables of one case, put back afterwards, with
+// the process's locale.
+class LocaleEnvironment {
+ public:
+  LocaleEnvironment() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(value == nullptr ? std::nullopt : std::optional<std::string>(value));
+    }
+  }
+  ~LocaleEnvironment() {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) Set(kNames[i], saved_[i]);
+    setlocale(LC_ALL, "C");
+  }
+  static void Set(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_NUMERIC", "LC_CTYPE", "LANG"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(LocaleTest, NumbersStayPlainWhileTheClockSeparatorFollowsTheUser) {
+  constexpr const char* kComma = "de_DE.UTF-8";
+  const locale_t comma = newlocale(LC_ALL_MASK, kComma, static_cast<locale_t>(nullptr));
+  if (comma == static_cast<locale_t>(nullptr)) GTEST_SKIP() << kComma << " is not installed";
+  freelocale(comma);
+
+  using Value = std::optional<std::string>;
+  struct Case {
+    const char* name;
+    Value lc_all, lc_numeric, lang;
+    char separator;
+    const char* ctype;  // the locale the rest of the program runs under; null: not checked
+  };
+  const Case cases[] = {
+      {"LC_ALL comma", kComma, std::nullopt, std::nullopt, ',', kComma},
+      {"LC_ALL C", "C", kComma, kComma, '.', "C"},
+      {"LC_NUMERIC only", std::nullopt, kComma, "C", ',', "C"},
+      {"LANG only", std::nullopt, std::nullopt, kComma, ',', kComma},
+      {"no such locale", "xx_NOWHERE.UTF-8", std::nullopt, std::nullopt, '.', nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LocaleEnvironment restore;
+    LocaleEnvironment::Set("LC_ALL", c.lc_all);
+    LocaleEnvironment::Set("LC_NUMERIC", c.lc_numeric);
+    LocaleEnvironment::Set("LC_CTYPE", std::nullopt);
+    LocaleEnvironment::Set("LANG", c.lang);
+    UseUserLocaleExceptNumbers();
+
+    EXPECT_EQ(DecimalSeparator(), c.separator);
+    if (c.ctype != nullptr) {
+      EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), c.ctype);
+    }
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
+    EXPECT_EQ(std::to_string(0.25), "0.250000");
+    EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
+  }
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The built velistra-report on this machine, without a display: the real
 // start-up probing, then the JSON document read back, with every field of
-// the CPU Info page there and of the right type; and a report that cannot
-// be written, which must not pass for one.
+// the CPU Info page there and of the right type; a report that cannot be
+// written, which must not pass for one; and the same figures under a locale
+// with a decimal comma.
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "ExpositionParser.h"
 #include "Version.h"
@@ -21,11 +26,12 @@ struct Result {
 };
 
 // `redirections` go after the arguments; what the pipe reads is standard
-// output unless they say otherwise.
-Result RunReport(const std::string& args, const std::string& redirections = "2>/dev/null") {
+// output unless they say otherwise. `environment`: NAME=value settings.
+Result RunReport(const std::string& args, const std::string& redirections = "2>/dev/null",
+                 const std::string& environment = "") {
   Result r;
   // No display and no terminal: what a CI job or an SSH command sees.
-  const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") +
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " '" +
                               VELISTRA_REPORT_BINARY + "' " + args + " " + redirections;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
@@ -94,6 +100,115 @@ TEST(ReportEndToEnd, OutputThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(r.out.rfind(message, 0), 0u) << redirections << "\n" << r.out;
     EXPECT_GT(r.out.size(), message.size() + 1) << r.out;
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;  // one line
+  }
+}
+
+// What a text says apart from its figures: every run of digits as one "9",
+// so that two runs on the same machine compare equal while a figure written
+// "1,5" in one and "1.5" in the other does not.
+std::string Shape(const std::string& text) {
+  static const std::regex kDigits("[0-9]+");
+  return std::regex_replace(text, kDigits, "9");
+}
+
+// Every leaf of a JSON document as "path = type: shape", in order.
+void Leaves(const nlohmann::json& j, const std::string& path, std::vector<std::string>& out) {
+  if (j.is_object()) {
+    for (const auto& [key, value] : j.items()) Leaves(value, path + "/" + key, out);
+  } else if (j.is_array()) {
+    for (std::size_t i = 0; i < j.size(); ++i) Leaves(j[i], path + "/" + std::to_string(i), out);
+  } else {
+    out.push_back(path + " = " + j.type_name() + ": " +
+                  (j.is_string() ? Shape(j.get<std::string>()) : Shape(j.dump())));
+  }
+}
+
+// Each metric's help and type line and each sample's name and labels; the
+// values themselves are checked as numbers by the strict reader.
+std::vector<std::string> Series(const std::string& text, std::vector<std::string>& problems) {
+  const testing_support::Exposition e = testing_support::ParseExposition(text);
+  problems.insert(problems.end(), e.problems.begin(), e.problems.end());
+  std::vector<std::string> series;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, 2, "# ") == 0) series.push_back(Shape(text.substr(start, end - start)));
+  }
+  for (const testing_support::ExpositionSample& s : e.samples) {
+    std::string key = s.name;
+    for (const auto& [k, v] : s.labels) key += " " + k + "=" + Shape(v);
+    series.push_back(key);
+  }
+  return series;
+}
+
+// The clock's text, the one text that shows the user's decimal separator,
+// as the CPU name ends with it: "... [2893,456 Mhz]".
+std::string ClockTextOfName(const std::string& name) {
+  const std::size_t open = name.rfind('[');
+  const std::size_t close = name.rfind(" Mhz]");
+  if (open == std::string::npos || close == std::string::npos || close < open) return "";
+  return name.substr(open + 1, close - open - 1);
+}
+
+// `text` with every occurrence of the clock's text written with a point, and
+// that text as it was.
+std::string WithClockPoint(std::string text, const std::string& clock) {
+  std::string pointed = clock;
+  std::replace(pointed.begin(), pointed.end(), ',', '.');
+  if (clock.empty()) return text;
+  for (std::size_t at = 0; (at = text.find(clock, at)) != std::string::npos; at += pointed.size())
+    text.replace(at, clock.size(), pointed);
+  return text;
+}
+
+// The same machine under a locale with a decimal comma and under "C": the
+// same figures written the same way, but for the clock's text, which shows
+// the user's decimal separator.
+TEST(ReportLocale, FiguresReadTheSameUnderACommaLocale) {
+  constexpr const char* kComma = "de_DE.UTF-8";
+  const locale_t comma = newlocale(LC_ALL_MASK, kComma, static_cast<locale_t>(nullptr));
+  if (comma == static_cast<locale_t>(nullptr)) GTEST_SKIP() << kComma << " is not installed";
+  freelocale(comma);
+  const std::string under_comma = std::string("LC_ALL=") + kComma;
+  const std::string under_c = "LC_ALL=C";
+
+  struct Run {
+    std::string clock;  // the clock's text
+    std::string out;    // the output, the clock's text written with a point
+  };
+  const auto run = [](const std::string& format, const std::string& environment) {
+    const Result r = RunReport(format + " --no-save", "2>/dev/null", environment);
+    EXPECT_EQ(r.status, 0) << environment << " " << format << "\n" << r.out;
+    std::string name;
+    if (format == "--json") {
+      name = nlohmann::json::parse(r.out)["cpu_info"]["CPU Name"];
+    } else {
+      const auto info = testing_support::ParseExposition(r.out).Find("velistra_cpu_info");
+      if (!info.empty()) name = info[0].labels.at("name");
+    }
+    const std::string clock = ClockTextOfName(name);
+    EXPECT_FALSE(clock.empty()) << environment << " " << format << ": " << name;
+    return Run{clock, WithClockPoint(r.out, clock)};
+  };
+
+  for (const std::string format : {"--json", "--format prometheus"}) {
+    SCOPED_TRACE(format);
+    const Run in_comma = run(format, under_comma);
+    const Run in_c = run(format, under_c);
+    // The clock's text follows the locale, the figure's digits either side.
+    EXPECT_EQ(in_comma.clock.find('.'), std::string::npos) << in_comma.clock;
+    EXPECT_EQ(in_c.clock.find(','), std::string::npos) << in_c.clock;
+    if (format == "--json") {
+      std::vector<std::string> leaves_comma, leaves_c;
+      Leaves(nlohmann::json::parse(in_comma.out), "", leaves_comma);
+      Leaves(nlohmann::json::parse(in_c.out), "", leaves_c);
+      EXPECT_EQ(leaves_comma, leaves_c);
+    } else {
+      std::vector<std::string> problems;
+      EXPECT_EQ(Series(in_comma.out, problems), Series(in_c.out, problems));
+      EXPECT_EQ(problems, std::vector<std::string>{});
+    }
   }
 }
 

@@ -33,6 +33,7 @@
 #include "ComparisonDialog.h"
 #include "Fonts.h"
 #include "HomepageAddress.h"
+#include "Locale.h"
 #include "MarkExplanation.h"
 #include "ResultJson.h"
 #include "ScratchFolder.h"
@@ -1049,6 +1050,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", testing_support::ScratchFolder("window_config").c_str());
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  platform::UseUserLocaleExceptNumbers();  // as the program's own start does
   LoadFonts();
   return RUN_ALL_TESTS();
 }
