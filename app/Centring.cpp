@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Centring.h"
 
 WindowPosition CentredPosition(int screen_width, int screen_height, int outer_width,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a window goes to stand in the middle of the screen: half the screen
 // less half the window, each halved with truncation, and no clamping (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Two results side by side in a small window of their own: a table of the
 // rows with both marks, the ratio B/A, and a horizontal bar per row that

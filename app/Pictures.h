@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's pictures, drawn rather than shipped: the splash picture, the
 // backdrop of the results panel and the window icon.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's screen on the Qt windows: each Control is the widget with that
 // objectName under the main window; a control named Form2... is the splash

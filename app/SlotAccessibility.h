@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What screen readers and GUI test tools read from the window's value slots:
 // a slot is named after its caption ("Core Cache L1") and offers its text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's status line: one text over the whole width of the bar.
 // The final score line must be read off in full (the user copies its

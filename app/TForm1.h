@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window. Its event handlers are thin: each runs one engine call
 // on the window's screen inside the command guard, which ignores a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tooltips of the window: drawn in the desktop's normal tooltip face (not in
 // the face of the control they belong to) and wrapped so that none is wider

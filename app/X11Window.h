@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What Qt does not ask of an X11 window before it is mapped. Elsewhere (other
 // platforms, the tests' offscreen one) these do nothing and know nothing.

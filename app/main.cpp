@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Velistra Multi Core: processor and memory information, a processor
 // benchmark and a stability diagnostic, in one window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The integer kernels. Each kernel takes no arguments, does its fixed amount
 // of work and returns the elapsed milliseconds of its timed window. The work

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The RUN command: resets the CPU Benchmark page, asks the user to keep
 // still, then runs the benchmark's phases in order on the window thread,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brute force: builds the five-character candidates over a 35-character
 // alphabet (qqqqq, qqqqw, ...; the last character changes fastest) and
 // compares each with "mirta", which is candidate 36318951. The timed window

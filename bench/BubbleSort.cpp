@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bubble sort (the row is captioned "Quick sort [256kb]"): a table of 40000
 // 64-bit integers holding 1 .. 30000 in entries 1 .. 30000 is sorted by
 // adjacent exchanges into descending order over entries 1 .. 26000. From the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Digit e: 500000 rounds of the sum of 1 / k! for k from 1 to 40 in extended,
 // each factorial a fresh 64-bit product (820 multiplications per round). From
 // 21! on the products wrap, so the sum is e - 1 plus tiny wrapped terms; the

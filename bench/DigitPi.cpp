@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Digit Pi: the series sum of (-1)^n / (2n + 1) for n from 1 to 21900000,
 // held as a double; it tends to pi/4 - 1. Each sign is a real general power
 // of -1 (base and exponent opaque per term, so the bit walk runs every time).

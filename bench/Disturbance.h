@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the machine disturbed a timed row. Around each kernel the run
 // reads the wall clock, the thread's own processor time and the hypervisor's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Factorial formula: 18000001 rounds of the product 1 * 2 * ... * 31. From
 // 21! on the product no longer fits 64 bits; it is taken modulo 2^64 on
 // purpose (an unsigned product that keeps the low bits, no overflow check),

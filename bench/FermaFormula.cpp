@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ferma formula: for n = 2, 3, 4 and every a, b, c from 2 to 290, compares
 // a^n + b^n with c^n (3 * 289^3 = 72412707 steps, three powers each) and
 // formats "a^n+b^n=c^n" for every equality: 400 of them, all with n = 2, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fibonacci digits: 6100000 rounds, each filling an 89-entry table with the
 // sums 3, 5, 8, ... up to 7540113804746346429, the largest Fibonacci number
 // a signed 64-bit integer holds. The last entry proves the work was done.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FPU factorial: 11000000 rounds of 45! in extended, nine additions and
 // multiplications at a time until k passes 36, so k ends at 45: 45
 // additions and 45 multiplications per round. The last product (about

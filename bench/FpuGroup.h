@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floating-point group: eight kernels on the window thread, their marks
 // and the FPU score.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floating-point kernels. Each kernel takes no arguments, does its fixed
 // amount of work in 80-bit extended precision and returns the elapsed

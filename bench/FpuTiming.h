@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The timed window shared by the floating-point kernels: the kernel's own
 // work, then the memory read series, between two tick readings; the work's

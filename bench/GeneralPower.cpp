@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The general power of two extended values and the integer power it uses for
 // whole exponents. A whole exponent never reaches the logarithm, so (-1)^n
 // comes out exactly -1 or +1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hyperbolic cosecant and hyperbolic tangent: three nested integer loops
 // whose every step evaluates fixed extended expressions and discards them.
 //

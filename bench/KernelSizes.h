@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixed sizes of the benchmark's kernels, named once: the kernels run
 // with them, and the explanation of a row's mark counts the work from them,

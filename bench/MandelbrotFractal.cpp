@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mandelbrot's fractal: the 641 x 481 points of the plane x -2.0 .. 1.2,
 // y 1.2 .. -1.2, each iterated with zi := zr * zi + y (the product is not
 // doubled) and zr := zr^2 - zi^2 + x until it leaves the disc of radius 2 or

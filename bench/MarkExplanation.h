@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a benchmark row's mark stands for, in plain words and real figures:
 // the work its kernel did, counted from the kernel's own sizes, the time it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Matrix addition and multiply: three 744 x 744 tables of 32-bit integers,
 // each row allocated on its own. The timed triple loop sets every C[r][i] to
 // the sum over k of A[r][k] + B[k][i] (all ones: 1488 in every entry) or of

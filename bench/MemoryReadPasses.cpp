@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory read series that ends seven floating-point kernels: passes of
 // reads over zero-filled tables of 128 KiB to 4 MiB, so the marks also
 // reflect cache and memory read speed. Every value read is stored into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The multi-thread group: eight of the single-thread kernels again, each on
 // as many workers at once as the machine has processors. The marks of a

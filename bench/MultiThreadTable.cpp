@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eight multi-thread tests with the real kernels: four integer, four
 // floating-point, each with the scale constant of its own single-thread row.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integer-facing helpers of the floating-point group: the Newton square
 // root, the trial-division test built on it and the wrapping 64-bit
 // factorial.

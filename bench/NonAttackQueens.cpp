@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Non-attack queens: three solves of the 13-queens problem by plain
 // recursion, each counting 73712 placements. The solver state lives at
 // module level, so this kernel runs on one thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures morphing: frames of a linear blend of picture A (all 2) towards
 // picture B (all 3) into C, 640 x 640 entries each, with t rising by 0.0015
 // per frame until it reaches 1: 667 frames. Each entry is

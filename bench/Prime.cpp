@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prime: every i from 1 to 2500000 that passes PrimeTest is stored at P[i].
 // The trial divisors skip 7, 13, 19, ..., so more numbers pass than there
 // are primes. The filled table proves the work was done; only the loop is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a benchmark run leaves behind: marks, scores, the total and the
 // result code, overwritten by every run and kept until the next one. Owned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One benchmark row: a kernel that times itself, the scale constant its
 // elapsed milliseconds divide, and the slot that shows the mark. The ALU and

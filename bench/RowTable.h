@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The benchmark's 24 timed rows, each described once: the eight ALU rows,
 // the eight FPU rows and the eight multi-thread rows, in run order. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The last phase of a run: the three group scores, the weighted total and the
 // letters-only result code built from the total, the multi-thread score and

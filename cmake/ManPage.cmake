@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # velistra_man_page(<page>.1 <component>): gzips the page in the build
 # folder (as Debian keeps man pages, reproducibly: no name or time in the
 # header) and installs it to man1 as part of the install component (the

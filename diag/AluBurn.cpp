@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ALU burn test: keeps the integer unit busy with 64-bit powers and
 // computes the same value twice per iteration through separate calls; on a
 // sound processor the two never differ, so every difference is counted and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory tests' blocks and how their elements are reached. A block is an
 // owning, zero-filled, bounds-checked array of 64-bit elements: an index

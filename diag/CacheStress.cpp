@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four cache tests. Each works on a block the size of its cache level,
 // walked in groups of four elements (j+3 down to j), and repeats the walk per
 // step as often as the level's measured speed says, so that a step takes

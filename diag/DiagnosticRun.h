@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The " Diagnostic " page's commands: "Test it" runs the checked rows, once
 // or pass after pass while "Repeat checked" is checked; "Stop it" raises the

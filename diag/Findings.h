@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the diagnostic's tests find. Per row the run keeps the count of wrong
 // values (64-bit and saturating: a count that cannot go higher stays at its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FPU burn test behind row 8. Each step starts up to four workers; each
 // computes a fixed series of extended values twice and compares the two
 // results bit for bit. On a sound processor they always agree, so every

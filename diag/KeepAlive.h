@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps the window answering during a test's long stretches of work. A test
 // sends every pump of its own through here and reports its work as it goes;

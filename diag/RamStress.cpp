@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two RAM tests and the checks the RAM rows run after them. Each RAM
 // step allocates a fresh zero-filled block (64 MiB at the real size), fills
 // it with 1 in groups of sixteen elements walked downward, and releases it;

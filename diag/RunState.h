@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The diagnostic's run state, touched only on the window thread: the stop
 // flag every test polls, the elapsed seconds, the passes completed and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The diagnostic's stress tests. Each writes its progress into its row's
 // slot, reports errors on the status line Label64 and every wrong value it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeping a measuring thread on one processor. A thread that the scheduler
 // moves between processors mid-measurement pays for cold caches and for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one error type of the program. Whatever ends a command (checked
 // arithmetic, a bounds check, a failed allocation turned into text) arrives at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checked integer arithmetic. Every integer operation the program calls
 // checked goes through these: an overflow or a value that does not fit its

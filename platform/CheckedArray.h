@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An owning, zero-filled, bounds-checked array: the tables the kernels and
 // tests allocate. An index outside the array is a "Range check error", never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Millisecond tick clock, sleeping and the processor's time-stamp counter.
 

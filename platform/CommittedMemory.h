@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A block of committed memory: zero-filled, page-aligned, given back when
 // the owner goes out of scope.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The beginning of a system file, read with a limit: files under /proc are
 // the kernel's, but a container or a bind mount can put anything there, of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floating-point environment the kernels compute in: the x87 unit with a
 // 64-bit significand, rounding to nearest (ties to even). Invalid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine's memory figures, in bytes: physical memory, the page file
 // (swap on Linux) and this process's virtual address space.

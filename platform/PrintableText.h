@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text from the system's records or the command line on its way to a
 // terminal: control characters and broken UTF-8 would act on the terminal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operating system's own record of the first processor: its name, its
 // vendor and its family/model/stepping, read from /proc/cpuinfo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Processor time: the calling thread's own, and what the system counts per
 // processor in /proc/stat (how much time the hypervisor stole from each).

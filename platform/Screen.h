@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the engine sees of the window: named text slots, check boxes, the
 // message pump, and a way for worker threads to hand work to the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The anti-elision sink. The benchmark's results are never used, so without
 // this the optimiser may drop, fold or hoist the very work being timed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thread base class: a derived class overrides Execute() and starts the
 // thread at the end of its own constructor, so it runs as soon as it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The floating-point unit's own instructions for the standard operations of
 // the extended kernels: that is what such kernels measure on a processor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's pages as the report prints them: which caption stands beside
 // which slot, and what each slot shows before anything is written into it.

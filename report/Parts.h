@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report's parts, each run through the engine on the text screen exactly
 // as the window's handlers run it, then read back from the screen and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Progress on a terminal: one line, rewritten in place, showing the text the
 // window would be changing right now (the splash's dots, the row being

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report as metrics in the text exposition format that a node
 // exporter's textfile collector reads: for each metric a "# HELP" and a

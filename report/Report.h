@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // velistra-report: the window's measurements on a text screen, printed as
 // lines or as one JSON document.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a report holds: each part that ran, as the engine's typed results
 // (for the JSON, the metrics and the result file) and, for the text output,

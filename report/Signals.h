@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGINT, SIGTERM and SIGHUP in velistra-report. During the diagnostic the
 // first of them is a click on "Stop it": the run ends at its next poll and

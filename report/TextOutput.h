@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report as plain lines: a header, then each part that ran under its
 // page's caption, one "  Caption: text" line per slot.

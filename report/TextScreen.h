@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's screen without a window: it keeps every caption and hint the
 // engine writes (starting from what the window shows when it opens), answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velistra-report: Velistra Multi Core's measurements without a window, for
 // servers, CI jobs and fleets of machines.
 

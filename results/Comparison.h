@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Two results side by side: every row's mark in A and in B, the ratio B/A,
 // and whether the difference exceeds what the rows themselves vary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A result as JSON: the same document velistra-report prints for a
 // benchmark run with --json, with the file format's version. Reading a file

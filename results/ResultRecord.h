@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a complete benchmark run leaves in a result file, as values: the
 // processor (name, clock in hertz, cache sizes in bytes and where they came

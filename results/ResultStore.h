@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where result files live and how they are written. A file is written
 // whole or not at all: the text goes to a temporary file in the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A complete RUN as a result file holds it, made from the engine's typed
 // results, whichever front end ran it.

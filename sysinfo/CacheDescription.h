@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The processor's own description of its caches: the CPUID cache leaves
 // (leaf 4 on Intel; 0x8000001D, else 0x80000005 and 0x80000006, on AMD),

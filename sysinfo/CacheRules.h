@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cache sizes from the sweep: a cache ends where the read speed of a block
 // exceeds a factor times the speed of the next larger block. Every hit

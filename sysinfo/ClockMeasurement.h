@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The processor clock, counted in time-stamp-counter cycles across a pause of
 // about 500 ms and written as a short text in MHz; and the frequency the core

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which instruction-set extensions the processor executes, found by
 // executing one instruction of each under a guard: an extension counts as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Ram Info" page: the memory figures, the share of physical memory in
 // use and its sweeping trace, refreshed by Timer1 while the page is shown.

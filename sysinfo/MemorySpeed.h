@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Read and write speeds of memory blocks: the read loop, the measurement of
 // one block size, the sweep over block sizes from 2 KB to 32 MB, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the start-up probing measures: the read speed of each block size,
 // the cache sizes and speeds taken from it, and what the processor says of

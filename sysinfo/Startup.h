@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program does before the main window comes on screen (the show
 // event) and when it first becomes active: the splash with its dots while

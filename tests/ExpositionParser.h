@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A strict reader of the metrics text format, for tests: every line is a
 // "# HELP name text", a "# TYPE name gauge" or a sample "name{label="value",...}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one fake machine the tests build runs on: a start-up that measures
 // nothing real (block speeds, caches, clock and processor record as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Faulty machines for the diagnostic, made through its test seams: each
 // entry gives fresh seams for one row's run (a fault that happens once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A screen for engine tests: remembers every caption, logs every SetText and
 // Pump in order, and runs posted requests at the next pump like the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // velistra-report's whole program run in the test's process on a given
 // environment: its exit status and what it wrote to each stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folders of a test's own under the system's temporary folder, made empty
 // when first asked for and removed when the test program ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integer kernels at the sizes the benchmark times, checked against the
 // final states they must reach, and each real kernel run once. Slow: runs
 // under its own label.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integer kernels' inner routines at small sizes against exact values.
 
 #include <gtest/gtest.h>

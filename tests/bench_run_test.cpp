@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RUN frame with fake kernels: the exact sequence of captions and pumps
 // across the four phases, the mark arithmetic, the priority step and the
 // error path.

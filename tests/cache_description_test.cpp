@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor's description of its caches: the CPUID cache leaves decoded
 // from fixed register values, the sysfs tree from fixture directories, and
 // the real machine against the kernel's own view.

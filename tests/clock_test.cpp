@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock text: cycles over the measured length of the pause, general
 // format with 15 significant digits, the user's separator, cut to 8
 // characters; and the clock under load.

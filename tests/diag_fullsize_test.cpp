@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burn tests, the RAM read test and the RAM checks at their real sizes,
 // two steps (or one call) each: no errors on a sound machine, the texts in
 // their usual order with keep-alive pumps between them, and the time a

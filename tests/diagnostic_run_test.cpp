@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diagnostic run's frame on a recording screen with fake tests: passes,
 // status texts, check boxes read as the pass reaches them, "Stop it",
 // the elapsed count and the timer around errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faulty machines under the real diagnostic, at small sizes: each fault of
 // the fault table put under each row through the test seams. Every fault is
 // caught by the rows that can see it, which show "done: N errors" in red

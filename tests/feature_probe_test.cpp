@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instruction-set probe: the guard that survives invalid opcodes and
 // leaves the floating-point unit clean, the feature line and hint built from
 // the probes' outcomes, and the real probes against what CPUID says.

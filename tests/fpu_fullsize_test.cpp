@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floating-point kernels at the sizes the benchmark times: their inner
 // routines against final states derived independently, and each real kernel
 // run once. Slow: runs under its own label.

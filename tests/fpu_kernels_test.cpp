@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floating-point kernels' shared routines and inner routines at small
 // sizes, against values computed independently here, and the floating-point
 // errors a kernel turns into AppErrors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a mark stands for: the work table of the 24 rows, its counts against
 // the kernels' own inner routines on small instances, the line made from a
 // row's ms and mark, and the hints a RUN leaves on the slots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Ram Info" page: the six figures in Kbyte, the percentage, the ring of
 // samples, and the picture pixel by pixel.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multi-thread group with fake kernels and fake processor counts: the
 // window thread's exact sequence, the sums the workers add, the score.
 

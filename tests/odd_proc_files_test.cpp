@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Odd /proc/meminfo and /proc/cpuinfo contents, read from files by the
 // platform layer's readers and shown through the Ram Info page: each gives
 // a clear fallback or error, never a negative figure, never a control

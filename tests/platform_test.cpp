@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer and the shared helpers: checked arithmetic, the bounded
 // array, the tick arithmetic and the parsers of the system's own records.
 

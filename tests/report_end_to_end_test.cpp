@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built velistra-report on this machine, without a display: the real
 // start-up probing, then the JSON document read back, with every field of
 // the CPU Info page there and of the right type; a report that cannot be

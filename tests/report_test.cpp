@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velistra-report on fakes: the lines and the JSON document of a run through
 // the text screen, the command line's usage errors and exit statuses, the
 // diagnostic's rows, passes, wrong values and Ctrl-C, signals, a report

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Result files: the atomic save (a write that fails half-way leaves
 // nothing), a folder that cannot be written, names that never replace a
 // file, the file read back, the comparison of two fixture files, files that

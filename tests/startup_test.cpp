@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up probing and identification on fakes: the sweep's pass counts and
 // dots, the cache rules with their fallback, the order of the start-up
 // steps, and what the activation writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diagnostic's stress tests at small sizes: their exact sequences of
 // progress texts and pumps, proof that every verifier counts wrong values,
 // and how each test reacts to the stop flag.

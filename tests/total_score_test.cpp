@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The total score's three roundings, the result code and the final status line.
 
 #include <gtest/gtest.h>

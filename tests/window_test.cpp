@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window offscreen: its frame, pages, texts and fonts found by
 // objectName, and RUN, CLOSE and the error box driven through it; the
 // results panel's context menu, saving and the comparison dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the whole benchmark as RUN does, without the window, and prints each
 // row's elapsed milliseconds, the multi-thread workers' times, the scores,
 // the total, the result code and the wall time. Usage: benchmark_run [runs]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the diagnostic without the window, on the real tests:
 //  --pass    one pass with every row, as "Test it" runs it: each row's time,
 //            the longest stretch without a pump in each row, the peak memory;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a fault into a running, unmodified velistra or velistra-report from
 // outside, the way a bad memory cell or a faulty unit would show it, so the
 // shipped program can be seen catching it:

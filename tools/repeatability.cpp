@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How repeatable the measurements are on this machine, and why not.
 //
 //   repeatability bench N     N whole `velistra-report --bench --json` runs in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the x87 unit's own cosine and exponential against glibc's cosl and
 // expl, in nanoseconds per call, over the argument ranges the hyperbolic
 // kernels use. Not a test: run it by hand to see what a kernel row would be
