@@ -5,10 +5,9 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
+#include <QPixmap>
 #include <QStatusBar>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,29 +29,35 @@ QtScreen::QtScreen(QWidget* main_window, QWidget* splash) : root_(main_window) {
     const auto full_name = platform::ControlName(c);
     const QString name = QString::fromLatin1(full_name.data(), qsizetype(full_name.size()));
     QWidget* w = nullptr;
-    if (name == QLatin1String("Form2")) w = splash;
+    if (name == QLatin1String("Form2"))
+      w = splash;
     else if (name.startsWith(QLatin1String("Form2")))
       w = splash->findChild<QWidget*>(name.mid(5));
     else
       w = main_window->findChild<QWidget*>(name);
     if (w == nullptr) {
-      std::fprintf(stderr, "window has no control %.*s\n", int(full_name.size()),
-                   full_name.data());
+      std::fprintf(stderr, "window has no control %.*s\n", int(full_name.size()), full_name.data());
       std::abort();
     }
     widgets_[c] = w;
   }
 }
 
-QWidget* QtScreen::Widget(Control c) const { return widgets_.at(c); }
+QWidget* QtScreen::Widget(Control c) const {
+  return widgets_.at(c);
+}
 
 void QtScreen::SetText(Control c, std::string text) {
   QWidget* w = Widget(c);
   const QString t = QString::fromStdString(text);
-  if (auto* label = qobject_cast<QLabel*>(w)) label->setText(t);
-  else if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(t);
-  else if (auto* bar = qobject_cast<QStatusBar*>(w)) bar->showMessage(t);
-  else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(t);
+  if (auto* label = qobject_cast<QLabel*>(w))
+    label->setText(t);
+  else if (auto* box = qobject_cast<QGroupBox*>(w))
+    box->setTitle(t);
+  else if (auto* bar = qobject_cast<QStatusBar*>(w))
+    bar->showMessage(t);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w))
+    button->setText(t);
 }
 
 std::string QtScreen::Text(Control c) const {
@@ -95,9 +100,13 @@ void QtScreen::SetPicture(Control c, const platform::Picture& picture) {
   label->setPixmap(QPixmap::fromImage(image));
 }
 
-void QtScreen::SetVisible(Control c, bool visible) { Widget(c)->setVisible(visible); }
+void QtScreen::SetVisible(Control c, bool visible) {
+  Widget(c)->setVisible(visible);
+}
 
-void QtScreen::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtScreen::Pump() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtScreen::Post(std::function<void()> request) {
   // Queued: runs on the window's thread at its next event processing; the

@@ -33,23 +33,42 @@ std::vector<std::string> Names(std::string_view names) {
   return out;
 }
 
-std::string SlotName(platform::Control c) { return std::string(platform::ControlName(c)); }
+std::string SlotName(platform::Control c) {
+  return std::string(platform::ControlName(c));
+}
 
 std::vector<SlotCaption> BuildSlotCaptions() {
   std::vector<SlotCaption> table = {
       // CPU Info
-      {"Panel4", {"Label1"}}, {"Panel5", {"Label2"}}, {"Panel6", {"Label3"}},
-      {"Panel7", {"Label4"}}, {"Panel11", {"Label7"}}, {"Panel8", {"Label5"}},
-      {"Panel9", {"Label8"}}, {"Panel10", {"Label6"}}, {"Panel12", {"Label9"}},
-      {"Panel13", {"Label10"}}, {"Panel14", {"Label11"}}, {"Panel15", {"Label12"}},
+      {"Panel4", {"Label1"}},
+      {"Panel5", {"Label2"}},
+      {"Panel6", {"Label3"}},
+      {"Panel7", {"Label4"}},
+      {"Panel11", {"Label7"}},
+      {"Panel8", {"Label5"}},
+      {"Panel9", {"Label8"}},
+      {"Panel10", {"Label6"}},
+      {"Panel12", {"Label9"}},
+      {"Panel13", {"Label10"}},
+      {"Panel14", {"Label11"}},
+      {"Panel15", {"Label12"}},
       // Ram Info
-      {"Panel17", {"Label17"}}, {"Panel18", {"Label18"}}, {"Panel19", {"Label19"}},
-      {"Panel20", {"Label20"}}, {"Panel21", {"Label21"}}, {"Panel22", {"Label22"}},
+      {"Panel17", {"Label17"}},
+      {"Panel18", {"Label18"}},
+      {"Panel19", {"Label19"}},
+      {"Panel20", {"Label20"}},
+      {"Panel21", {"Label21"}},
+      {"Panel22", {"Label22"}},
       {"Panel23", {"Label23"}},
       // Diagnostic
-      {"Panel52", {"Label60"}}, {"Panel55", {"Label67"}}, {"Panel53", {"Label61"}},
-      {"Panel56", {"Label68"}}, {"Panel54", {"Label62"}}, {"Panel57", {"Label69"}},
-      {"Panel58", {"Label70"}}, {"Panel59", {"Label71"}},
+      {"Panel52", {"Label60"}},
+      {"Panel55", {"Label67"}},
+      {"Panel53", {"Label61"}},
+      {"Panel56", {"Label68"}},
+      {"Panel54", {"Label62"}},
+      {"Panel57", {"Label69"}},
+      {"Panel58", {"Label70"}},
+      {"Panel59", {"Label71"}},
   };
   // CPU Benchmark: the rows, then the results, as the row table has them.
   for (const bench::RowDescription& row : bench::kRowTable)
@@ -69,7 +88,8 @@ const std::vector<SlotCaption>& SlotCaptions() {
 std::vector<const QLabel*> CaptionsOf(const QWidget* slot) {
   std::vector<const QLabel*> captions;
   if (slot->parentWidget() == nullptr) return captions;
-  for (const QLabel* label : slot->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+  for (const QLabel* label :
+       slot->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
     if (label->buddy() == slot) captions.push_back(label);
   std::sort(captions.begin(), captions.end(),
             [](const QLabel* a, const QLabel* b) { return a->x() < b->x(); });

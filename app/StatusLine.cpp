@@ -14,7 +14,9 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent), text_font_(font())
 
 // The texts bring their own left margin (they begin with blanks), and there
 // is no size grip or permanent widget to make room for.
-QRect StatusLine::MessageRect() const { return contentsRect(); }
+QRect StatusLine::MessageRect() const {
+  return contentsRect();
+}
 
 void StatusLine::FitText() {
   const QString text = currentMessage();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TForm1.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -19,17 +19,17 @@
 #include "Centring.h"
 #include "Comparison.h"
 #include "ComparisonDialog.h"
+#include "HomepageAddress.h"
+#include "Pictures.h"
 #include "ResultJson.h"
 #include "ResultStore.h"
 #include "RunRecord.h"
-#include "HomepageAddress.h"
-#include "Version.h"
-#include "Pictures.h"
 #include "SlotAccessibility.h"
 #include "StatusLine.h"
-#include "ToolTips.h"
-#include "X11Window.h"
 #include "TForm2.h"
+#include "ToolTips.h"
+#include "Version.h"
+#include "X11Window.h"
 #include "ui_TForm1.h"
 
 TForm1::TForm1(QWidget* parent)
@@ -70,8 +70,10 @@ TForm1::TForm1(QWidget* parent)
   ui_->Image2->setPixmap(BannerPicture());
   ui_->Image2->hide();
   connect(ui_->PageControl1, &QTabWidget::currentChanged, this, [this](int) {
-    if (ui_->PageControl1->currentWidget() == ui_->TabSheet2) TabSheet2Show();
-    else TabSheet2Hide();
+    if (ui_->PageControl1->currentWidget() == ui_->TabSheet2)
+      TabSheet2Show();
+    else
+      TabSheet2Hide();
   });
   show_error_ = [this](const QString& message) {
     QMessageBox::critical(this, kApplicationTitle, message);
@@ -121,7 +123,9 @@ void TForm1::FormCreate() {
   move(pos.left, pos.top);
 }
 
-void TForm1::ShowError(const QString& message) { show_error_(message + QStringLiteral(".")); }
+void TForm1::ShowError(const QString& message) {
+  show_error_(message + QStringLiteral("."));
+}
 
 void TForm1::Guarded(const std::function<void()>& handler) {
   try {
@@ -198,7 +202,8 @@ void TForm1::ActivateOnceOnScreen(int waited_ms) {
   const QWindow* window = windowHandle();
   const bool exposed = window != nullptr && window->isExposed();
   if (!exposed && waited_ms < kMaxWaitMs) {
-    QTimer::singleShot(kStepMs, this, [this, waited_ms] { ActivateOnceOnScreen(waited_ms + kStepMs); });
+    QTimer::singleShot(kStepMs, this,
+                       [this, waited_ms] { ActivateOnceOnScreen(waited_ms + kStepMs); });
     return;
   }
   if (exposed) repaint();  // painted and handed to the screen now, not after the measurement
@@ -216,27 +221,37 @@ void TForm1::FormActivate() {
 void TForm1::SetDiagnosticEnvironment(diag::DiagnosticEnvironment env) {
   diag_env_ = std::move(env);
   diag_env_.enable_timer2 = [this](bool on) {
-    if (on) Timer2->start();
-    else Timer2->stop();
+    if (on)
+      Timer2->start();
+    else
+      Timer2->stop();
   };
 }
 
 void TForm1::Button3Click() {
   RunCommand([this] {
-    const diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed,
-                                       probe_.L2CacheSize, probe_.L2CacheSpeed};
+    const diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed, probe_.L2CacheSize,
+                                       probe_.L2CacheSpeed};
     diag::StartDiagnostic(*screen_, diag_state_, caches, diag_env_);
   });
 }
 
 // "Stop it" and the elapsed time are no commands of their own: they act
 // inside the pump calls of a running diagnostic (or on an idle page).
-void TForm1::Button5Click() { Guarded([this] { diag::RequestStop(*screen_, diag_state_); }); }
+void TForm1::Button5Click() {
+  Guarded([this] { diag::RequestStop(*screen_, diag_state_); });
+}
 
-void TForm1::Timer2Timer() { Guarded([this] { diag::ShowElapsedTime(*screen_, diag_state_); }); }
+void TForm1::Timer2Timer() {
+  Guarded([this] { diag::ShowElapsedTime(*screen_, diag_state_); });
+}
 
-void TForm1::TabSheet2Show() { Timer1->start(); }
-void TForm1::TabSheet2Hide() { Timer1->stop(); }
+void TForm1::TabSheet2Show() {
+  Timer1->start();
+}
+void TForm1::TabSheet2Hide() {
+  Timer1->stop();
+}
 
 void TForm1::Timer1Timer() {
   // A tick while the last refresh's error box is still open would put a
@@ -245,7 +260,7 @@ void TForm1::Timer1Timer() {
   timer1_running_ = true;
   Guarded([this] {
     sysinfo::RefreshMemoryPage(*screen_, memory_page_, read_memory_status_(), MeasuredClockText,
-                         startup_env_.measure_clock);
+                               startup_env_.measure_clock);
   });
   timer1_running_ = false;
 }
@@ -381,7 +396,9 @@ void TForm1::OpenResultsFolder() {
         folder);
 }
 
-void TForm1::Button2Click() { close(); }
+void TForm1::Button2Click() {
+  close();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (command_running_) {
@@ -409,7 +426,8 @@ void TForm1::Label105Click() {
   const QString home = QString::fromUtf8(HomepageAddress);
   if (!open_url_(QUrl::fromUserInput(home)))
     show_notice_(QStringLiteral("No program on this desktop opens web addresses.\n"
-                                "The homepage is ") + home);
+                                "The homepage is ") +
+                 home);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -76,6 +76,8 @@ void SetUnpaintedColour(QWidget& window, const QColor& colour) {
 
 void RequestFrameExtents(QWidget&) {}
 void SetUnpaintedColour(QWidget&, const QColor&) {}
-std::optional<QMargins> AnnouncedFrameExtents(QWidget&) { return std::nullopt; }
+std::optional<QMargins> AnnouncedFrameExtents(QWidget&) {
+  return std::nullopt;
+}
 
 #endif

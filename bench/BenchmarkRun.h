@@ -17,7 +17,8 @@
 
 namespace bench {
 
-inline constexpr const char* kRunStatusText = "  Do not move mouse or press any keys during test...";
+inline constexpr const char* kRunStatusText =
+    "  Do not move mouse or press any keys during test...";
 inline constexpr const char* kIdleStatusText =
     "  Close all programms for more clear results and click [RUN] Button";
 

@@ -36,8 +36,7 @@ RowLoss LossBetween(const MachineSample& before, const MachineSample& after,
   if (counted > 0) {
     const double wall_ticks =
         static_cast<double>(wall) * static_cast<double>(ticks_per_second) / 1e9;
-    loss.steal =
-        std::clamp(static_cast<double>(stolen) / (wall_ticks * counted), 0.0, 1.0);
+    loss.steal = std::clamp(static_cast<double>(stolen) / (wall_ticks * counted), 0.0, 1.0);
   }
   return loss;
 }

@@ -3,7 +3,6 @@
 
 #include <string>
 
-
 namespace bench {
 
 using platform::Control;

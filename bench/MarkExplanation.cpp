@@ -242,9 +242,8 @@ void ShowMarkHints(platform::Screen& screen, const Results& results, const Group
   const auto constants = RowConstants(alu, fpu, mt);
   for (int row = 0; row < kTimedRows; ++row) {
     const auto i = static_cast<std::size_t>(row);
-    screen.SetHint(slots[i], ExplainMark(row, constants[i], results.ElapsedMs[i],
-                                         results.MtWorkers, results.RowMark(i),
-                                         results.WorkerErrors[i]));
+    screen.SetHint(slots[i], ExplainMark(row, constants[i], results.ElapsedMs[i], results.MtWorkers,
+                                         results.RowMark(i), results.WorkerErrors[i]));
   }
 }
 

@@ -77,14 +77,17 @@ void AddMatrices(const SquareTable& a, const SquareTable& b, SquareTable& c, std
   });
 }
 
-void MultiplyMatrices(const SquareTable& a, const SquareTable& b, SquareTable& c,
-                      std::int32_t n) {
+void MultiplyMatrices(const SquareTable& a, const SquareTable& b, SquareTable& c, std::int32_t n) {
   Combine(a, b, c, n, [](std::int32_t sum, std::int32_t x, std::int32_t y) {
     return CheckedAdd(sum, CheckedMul(x, y));
   });
 }
 
-std::int32_t MatrixAddition() { return TimeOnTables(1, 1, AddMatrices); }
-std::int32_t MatrixMultiply() { return TimeOnTables(2, 3, MultiplyMatrices); }
+std::int32_t MatrixAddition() {
+  return TimeOnTables(1, 1, AddMatrices);
+}
+std::int32_t MatrixMultiply() {
+  return TimeOnTables(2, 3, MultiplyMatrices);
+}
 
 }  // namespace bench

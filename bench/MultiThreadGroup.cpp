@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Affinity.h"
-
 #include "AppError.h"
 #include "Checked.h"
 #include "FloatingPoint.h"
@@ -87,15 +86,15 @@ class TMtWorker : public platform::Thread {
 };
 
 // The worker classes, one per test, named as the row table names them.
-#define VELISTRA_WORKER(name, test)                                                  \
-  static_assert(RowAt(kMtFirstRow + (test)).worker_class == #name);                  \
-  class name final : public TMtWorker {                                              \
-   public:                                                                           \
-    name(MtContext& context, int index) : TMtWorker(context, index) { Start(); }    \
-    ~name() override { WaitFor(); }                                                  \
-                                                                                     \
-   protected:                                                                        \
-    void Execute() override { RunTest(test); }                                       \
+#define VELISTRA_WORKER(name, test)                                              \
+  static_assert(RowAt(kMtFirstRow + (test)).worker_class == #name);              \
+  class name final : public TMtWorker {                                          \
+   public:                                                                       \
+    name(MtContext& context, int index) : TMtWorker(context, index) { Start(); } \
+    ~name() override { WaitFor(); }                                              \
+                                                                                 \
+   protected:                                                                    \
+    void Execute() override { RunTest(test); }                                   \
   };
 VELISTRA_WORKER(first, 0)
 VELISTRA_WORKER(doublle, 1)
@@ -109,14 +108,22 @@ VELISTRA_WORKER(aghts, 7)
 
 std::unique_ptr<TMtWorker> CreateWorker(std::size_t test, MtContext& context, int index) {
   switch (test) {
-    case 0: return std::make_unique<first>(context, index);
-    case 1: return std::make_unique<doublle>(context, index);
-    case 2: return std::make_unique<trinity>(context, index);
-    case 3: return std::make_unique<four>(context, index);
-    case 4: return std::make_unique<fives>(context, index);
-    case 5: return std::make_unique<sixs>(context, index);
-    case 6: return std::make_unique<sevens>(context, index);
-    default: return std::make_unique<aghts>(context, index);
+    case 0:
+      return std::make_unique<first>(context, index);
+    case 1:
+      return std::make_unique<doublle>(context, index);
+    case 2:
+      return std::make_unique<trinity>(context, index);
+    case 3:
+      return std::make_unique<four>(context, index);
+    case 4:
+      return std::make_unique<fives>(context, index);
+    case 5:
+      return std::make_unique<sixs>(context, index);
+    case 6:
+      return std::make_unique<sevens>(context, index);
+    default:
+      return std::make_unique<aghts>(context, index);
   }
 }
 
@@ -141,7 +148,9 @@ class WorkerSet {
   std::vector<std::unique_ptr<TMtWorker>> workers_;
 };
 
-std::string MtScoreLabel(int workers) { return "MT Score " + std::to_string(workers) + "T:"; }
+std::string MtScoreLabel(int workers) {
+  return "MT Score " + std::to_string(workers) + "T:";
+}
 
 }  // namespace
 

@@ -49,14 +49,14 @@ inline constexpr std::array<RowDescription, kTimedRows> kRowTable = {{
      Control::Panel26, "Label27", -1, ""},
     {Group::kAlu, "Ferma formula", "ferma_formula", FermaFormula, 21500000, Control::Panel27,
      "Label28", -1, ""},
-    {Group::kAlu, "Brute force", "brute_force", BruteForce, 24500000, Control::Panel28,
-     "Label29", -1, ""},
-    {Group::kAlu, "Matrix addition", "matrix_addition", MatrixAddition, 28000000,
-     Control::Panel29, "Label30", -1, ""},
-    {Group::kAlu, "Matrix multiply", "matrix_multiply", MatrixMultiply, 24000000,
-     Control::Panel30, "Label31", -1, ""},
-    {Group::kAlu, "Quick sort [256kb]", "quick_sort_256kb", BubbleSort, 23000000,
-     Control::Panel31, "Label32", -1, ""},
+    {Group::kAlu, "Brute force", "brute_force", BruteForce, 24500000, Control::Panel28, "Label29",
+     -1, ""},
+    {Group::kAlu, "Matrix addition", "matrix_addition", MatrixAddition, 28000000, Control::Panel29,
+     "Label30", -1, ""},
+    {Group::kAlu, "Matrix multiply", "matrix_multiply", MatrixMultiply, 24000000, Control::Panel30,
+     "Label31", -1, ""},
+    {Group::kAlu, "Quick sort [256kb]", "quick_sort_256kb", BubbleSort, 23000000, Control::Panel31,
+     "Label32", -1, ""},
     {Group::kAlu, "Non-attack Queens", "non_attack_queens", NonAttackQueens, 29500000,
      Control::Panel32, "Label33", -1, ""},
 
@@ -64,17 +64,16 @@ inline constexpr std::array<RowDescription, kTimedRows> kRowTable = {{
      Control::Panel33, "Label34", -1, ""},
     {Group::kFpu, "Hyperbolic tangent", "hyperbolic_tangent", HyperbolicTangent, 23000000,
      Control::Panel34, "Label35", -1, ""},
-    {Group::kFpu, "Digit Pi", "digit_pi", DigitPi, 28000000, Control::Panel35, "Label36", -1,
-     ""},
+    {Group::kFpu, "Digit Pi", "digit_pi", DigitPi, 28000000, Control::Panel35, "Label36", -1, ""},
     {Group::kFpu, "Mandelbrot's fractal", "mandelbrot_fractal", MandelbrotFractal, 30000000,
      Control::Panel36, "Label38", -1, ""},
     {Group::kFpu, "Pictures morphing", "pictures_morphing", PicturesMorphing, 23500000,
      Control::Panel37, "Label39", -1, ""},
-    {Group::kFpu, "Factorial", "factorial", FpuFactorial, 25500000, Control::Panel38, "Label37",
-     -1, ""},
+    {Group::kFpu, "Factorial", "factorial", FpuFactorial, 25500000, Control::Panel38, "Label37", -1,
+     ""},
     {Group::kFpu, "Prime", "prime", Prime, 21500000, Control::Panel39, "Label40", -1, ""},
-    {Group::kFpu, "Digit e", "digit_e", DigitE, 21000000, Control::Panel40, "Label41 Label42",
-     -1, ""},
+    {Group::kFpu, "Digit e", "digit_e", DigitE, 21000000, Control::Panel40, "Label41 Label42", -1,
+     ""},
 
     {Group::kMultiThread, "Fibonachi digits", "fibonachi_digits", FibonacciDigits, 19000000,
      Control::Panel42, "Label43", 0, "first"},
@@ -124,14 +123,14 @@ static_assert(MultiThreadRowsRepeatTheirRows(),
 
 struct GroupDescription {
   Group group;
-  std::string_view name;          // the group box's own caption: "ALU Speed"
-  std::string_view key;           // "alu"
-  std::string_view prefix;        // before a row's caption in lines: "ALU"
-  Control group_box;              // shows "ALU Speed: N Mark" after the run
-  std::string_view score_caption; // "ALU Score:"
-  std::string_view score_key;     // "alu_score"
-  Control score_slot;             // the results panel's score
-  std::string_view score_label;   // the window's label beside it
+  std::string_view name;           // the group box's own caption: "ALU Speed"
+  std::string_view key;            // "alu"
+  std::string_view prefix;         // before a row's caption in lines: "ALU"
+  Control group_box;               // shows "ALU Speed: N Mark" after the run
+  std::string_view score_caption;  // "ALU Score:"
+  std::string_view score_key;      // "alu_score"
+  Control score_slot;              // the results panel's score
+  std::string_view score_label;    // the window's label beside it
 };
 
 inline constexpr std::array<GroupDescription, 3> kGroupTable = {{

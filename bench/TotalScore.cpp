@@ -49,8 +49,9 @@ void ShowResults(platform::Screen& screen, Results& results, std::string& measur
   screen.SetText(Control::Label59, std::to_string(results.TotalScore));
   std::replace(measured_clock_text.begin(), measured_clock_text.end(), ',', '0');
   results.ResultCode = ComputeResultCode(results.TotalScore, results.MtScore, measured_clock_text);
-  screen.SetText(Control::StatusBar1, "  Your system scores: " + std::to_string(results.TotalScore) +
-                                          " Mark!   Checksum: " + results.ResultCode);
+  screen.SetText(Control::StatusBar1,
+                 "  Your system scores: " + std::to_string(results.TotalScore) +
+                     " Mark!   Checksum: " + results.ResultCode);
 }
 
 }  // namespace bench

@@ -132,7 +132,7 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
 }  // namespace
 
 void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParameters& caches,
-                  const DiagnosticEnvironment& env) {
+                     const DiagnosticEnvironment& env) {
   state.ElapsedSeconds = 0;
   state.PassCount = 0;
   state.StopFlag = false;

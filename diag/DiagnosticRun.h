@@ -35,7 +35,7 @@ inline constexpr std::array<RowControls, kRowCount> kRowControls = {{
 
 // The rows' identifiers in files and metrics, in the same order.
 inline constexpr std::array<const char*, kRowCount> kRowKeys = {
-    "cache_l1_write", "cache_l1_read", "cache_l2_write", "cache_l2_read",
+    "cache_l1_write", "cache_l1_read", "cache_l2_write",    "cache_l2_read",
     "ram_write",      "ram_read",      "alu_ferma_formula", "fpu_max_burn",
 };
 
@@ -106,7 +106,7 @@ struct DiagnosticEnvironment {
 // way out; an error propagates to the window's error guard, after the hint of
 // the row it ended has been set to what that row had found.
 void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParameters& caches,
-                  const DiagnosticEnvironment& env);
+                     const DiagnosticEnvironment& env);
 
 // "Stop it": raises the flag (nothing when it is already raised), says so
 // on the status line and pumps.

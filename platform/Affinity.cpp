@@ -40,9 +40,13 @@ bool SetThreadProcessors(const std::vector<int>& cpus) {
 
 }  // namespace
 
-std::vector<int> AllowedProcessors() { return ThreadProcessors(); }
+std::vector<int> AllowedProcessors() {
+  return ThreadProcessors();
+}
 
-int CurrentProcessor() { return sched_getcpu(); }
+int CurrentProcessor() {
+  return sched_getcpu();
+}
 
 int QuietestProcessor() {
   const int current = CurrentProcessor();

@@ -28,7 +28,9 @@ void SleepMs(std::uint32_t ms) {
   }
 }
 
-std::uint64_t ReadTsc() { return __rdtsc(); }
+std::uint64_t ReadTsc() {
+  return __rdtsc();
+}
 
 std::int64_t NowNs() {
   timespec ts{};

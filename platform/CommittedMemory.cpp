@@ -15,8 +15,8 @@ CommittedBlock::CommittedBlock(std::size_t bytes, Pages pages) {
   // writable private mapping faults every page in for writing, so each gets
   // a frame of its own rather than the shared zero page.
   const int populate = pages == Pages::kResident ? MAP_POPULATE : 0;
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate,
-                 -1, 0);
+  void* p =
+      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
   if (p == MAP_FAILED) return;
   data_ = p;
   size_ = bytes;
@@ -29,7 +29,9 @@ CommittedBlock::CommittedBlock(std::size_t bytes, Pages pages) {
   }
 }
 
-CommittedBlock::~CommittedBlock() { Release(); }
+CommittedBlock::~CommittedBlock() {
+  Release();
+}
 
 CommittedBlock::CommittedBlock(CommittedBlock&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}

@@ -16,8 +16,7 @@ namespace platform {
 // `enough` says the text so far holds what the caller needs. When the limit
 // cuts the text, its last, unfinished line is left out. Nothing when the
 // file cannot be opened or read.
-std::optional<std::string> ReadFileHead(
-    const char* path, std::size_t limit,
-    const std::function<bool(std::string_view)>& enough = {});
+std::optional<std::string> ReadFileHead(const char* path, std::size_t limit,
+                                        const std::function<bool(std::string_view)>& enough = {});
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FloatingPoint.h"
 
-#include <cfenv>
 #include <xmmintrin.h>
+
+#include <cfenv>
 
 #include "AppError.h"
 
@@ -29,7 +30,9 @@ void SetKernelFpuMode() {
   _MM_SET_ROUNDING_MODE(_MM_ROUND_NEAREST);
 }
 
-void ClearFpuExceptions() { std::feclearexcept(FE_ALL_EXCEPT); }
+void ClearFpuExceptions() {
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 void RaiseFpuErrors() {
   const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);

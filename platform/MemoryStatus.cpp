@@ -29,9 +29,12 @@ std::string PairFault(const MemoryStatus& s, std::uint64_t total, std::uint64_t 
   std::vector<std::string> faults;
   const bool total_unusable = Unusable(s, total_key);
   const bool avail_unusable = Unusable(s, avail_key);
-  if (total_unusable) faults.push_back(std::string("no usable ") + total_key);
-  else if (zero_total_is_fault && total == 0) faults.push_back(std::string(total_key) + " is 0 kB");
-  if (avail_unusable) faults.push_back(std::string("no usable ") + avail_key);
+  if (total_unusable)
+    faults.push_back(std::string("no usable ") + total_key);
+  else if (zero_total_is_fault && total == 0)
+    faults.push_back(std::string(total_key) + " is 0 kB");
+  if (avail_unusable)
+    faults.push_back(std::string("no usable ") + avail_key);
   else if (!total_unusable && avail > total)
     faults.push_back(std::string(avail_key) + " above " + total_key);
   return Described(s, faults);

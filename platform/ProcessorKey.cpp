@@ -74,11 +74,16 @@ std::optional<ProcessorKey> ParseProcessorKey(std::string_view cpuinfo,
     seen_field = true;
     const std::string_view key = Trim(line.substr(0, colon));
     const std::string value = PrintableText(Trim(line.substr(colon + 1)));
-    if (key == "model name" && !name) name = value;
-    else if (key == "vendor_id" && !vendor) vendor = value;
-    else if (key == "cpu family" && !family) family = value;
-    else if (key == "model" && !model) model = value;
-    else if (key == "stepping" && !stepping) stepping = value;
+    if (key == "model name" && !name)
+      name = value;
+    else if (key == "vendor_id" && !vendor)
+      vendor = value;
+    else if (key == "cpu family" && !family)
+      family = value;
+    else if (key == "model" && !model)
+      model = value;
+    else if (key == "stepping" && !stepping)
+      stepping = value;
   });
   if (!seen_field) return std::nullopt;
   ProcessorKey k;

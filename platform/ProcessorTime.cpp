@@ -24,8 +24,7 @@ std::map<int, ProcessorTicks> ParseProcStat(std::string_view text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     // "cpu0 user nice system idle iowait irq softirq steal guest guest_nice";
     // the first line ("cpu ") is the sum of all and is skipped.
-    if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9')
-      continue;
+    if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') continue;
     line.remove_prefix(3);
     int cpu = 0;
     auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), cpu);

@@ -8,7 +8,7 @@ namespace platform {
 std::string_view ControlName(Control c) {
   static constexpr std::array<std::string_view, 0
 #define VELISTRA_COUNT(name) +1
-                                                      VELISTRA_CONTROLS(VELISTRA_COUNT)
+                              VELISTRA_CONTROLS(VELISTRA_COUNT)
 #undef VELISTRA_COUNT
                               >
       kNames{

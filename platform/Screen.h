@@ -17,6 +17,7 @@ namespace platform {
 // The splash window and its controls carry the prefix Form2 (the splash
 // reuses names of the main window). DisturbedMark is the results panel's
 // mark for a run that other programs or the host disturbed.
+// clang-format off
 #define VELISTRA_CONTROLS(X)                                                              \
   X(Panel4) X(Panel5) X(Panel6) X(Panel7) X(Panel8) X(Panel9) X(Panel10) X(Panel11)       \
   X(Panel12) X(Panel13) X(Panel14) X(Panel15)                                             \
@@ -31,6 +32,7 @@ namespace platform {
   X(CheckBox1) X(CheckBox2) X(CheckBox3) X(CheckBox4) X(CheckBox5) X(CheckBox6)           \
   X(CheckBox7) X(CheckBox8) X(CheckBox9) X(Label64) X(Button5) X(Image2)                  \
   X(DisturbedMark) X(Form2) X(Form2Label3)
+// clang-format on
 
 enum class Control {
 #define VELISTRA_ENUMERATOR(name) name,

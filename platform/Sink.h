@@ -14,7 +14,7 @@ template <typename T>
 [[gnu::always_inline]] inline void DoNotOptimize(T& value) {
   // Integers and pointers stay in their register; anything else goes through
   // memory.
-  if constexpr ((std::is_integral_v<T> || std::is_pointer_v<T>) && sizeof(T) <= sizeof(long))
+  if constexpr ((std::is_integral_v<T> || std::is_pointer_v<T>)&&sizeof(T) <= sizeof(long))
     asm volatile("" : "+r"(value) : : "memory");
   else
     asm volatile("" : "+m"(value) : : "memory");
@@ -28,6 +28,8 @@ template <typename T>
 }
 
 // Marks every store made so far as observed, without naming a value.
-[[gnu::always_inline]] inline void ClobberMemory() { asm volatile("" : : : "memory"); }
+[[gnu::always_inline]] inline void ClobberMemory() {
+  asm volatile("" : : : "memory");
+}
 
 }  // namespace platform

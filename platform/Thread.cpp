@@ -14,7 +14,9 @@ namespace platform {
 // The final class joins in its own destructor; by the time this one runs,
 // the derived part is gone and a thread still inside Execute() would run
 // on a half-destroyed object.
-Thread::~Thread() { assert(!thread_.joinable() && "a thread is joined before it is destroyed"); }
+Thread::~Thread() {
+  assert(!thread_.joinable() && "a thread is joined before it is destroyed");
+}
 
 void Thread::Start() {
   thread_ = std::thread([this] {

@@ -26,16 +26,16 @@ namespace platform {
   long double r;
   asm volatile(
       "fldl2e\n\t"
-      "fmulp\n\t"              // y = x * log2(e)
-      "fld %%st(0)\n\t"        // y, y
-      "frndint\n\t"            // n, y
-      "fxch %%st(1)\n\t"       // y, n
-      "fsub %%st(1), %%st\n\t" // f = y - n, n
-      "f2xm1\n\t"              // 2^f - 1, n
+      "fmulp\n\t"               // y = x * log2(e)
+      "fld %%st(0)\n\t"         // y, y
+      "frndint\n\t"             // n, y
+      "fxch %%st(1)\n\t"        // y, n
+      "fsub %%st(1), %%st\n\t"  // f = y - n, n
+      "f2xm1\n\t"               // 2^f - 1, n
       "fld1\n\t"
-      "faddp\n\t"              // 2^f, n
-      "fscale\n\t"             // 2^f * 2^n, n
-      "fstp %%st(1)"           // result
+      "faddp\n\t"     // 2^f, n
+      "fscale\n\t"    // 2^f * 2^n, n
+      "fstp %%st(1)"  // result
       : "=t"(r)
       : "0"(x)
       : "st(1)", "st(2)");
@@ -67,6 +67,8 @@ namespace platform {
 
 // Sink for an extended result the kernel discards: it counts as used, so the
 // arithmetic that made it stays.
-[[gnu::always_inline]] inline void KeepX87(long double x) { asm volatile("" : : "f"(x)); }
+[[gnu::always_inline]] inline void KeepX87(long double x) {
+  asm volatile("" : : "f"(x));
+}
 
 }  // namespace platform

@@ -208,9 +208,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                "Do not save the benchmark's results as a result file (saved by default)");
   std::string repeat;
   CLI::Option* repeat_option =
-      app.add_option("--repeat", repeat,
-                     "With --bench: run the benchmark N times; each row's and the total's median, min, max "
-                     "and coefficient of variation; the result file carries them")
+      app.add_option(
+             "--repeat", repeat,
+             "With --bench: run the benchmark N times; each row's and the total's median, min, max "
+             "and coefficient of variation; the result file carries them")
           ->check(kPassCount)
           ->type_name("N");
   CLI::Option* compare =

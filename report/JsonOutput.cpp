@@ -46,12 +46,8 @@ Json DiagnosticJson(const Diagnostic& d) {
                                     {"text", w->text}};
     rows.push_back(std::move(entry));
   }
-  return {{"rows", std::move(rows)},
-          {"passes", d.passes},
-          {"elapsed_seconds", d.elapsed_seconds},
-          {"stopped", d.stopped},
-          {"status", d.status},
-          {"errors_found", d.errors_found}};
+  return {{"rows", std::move(rows)}, {"passes", d.passes}, {"elapsed_seconds", d.elapsed_seconds},
+          {"stopped", d.stopped},    {"status", d.status}, {"errors_found", d.errors_found}};
 }
 
 }  // namespace

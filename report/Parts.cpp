@@ -15,8 +15,8 @@ void RunStartup(Session& session, const sysinfo::StartupEnvironment& env) {
 
 void ReadMemory(Session& session, const platform::MemoryStatus& status,
                 const std::function<sysinfo::ClockReading()>& measure_clock) {
-  sysinfo::RefreshMemoryPage(session.screen, session.memory_page, status, session.measured_clock_text,
-                       measure_clock);
+  sysinfo::RefreshMemoryPage(session.screen, session.memory_page, status,
+                             session.measured_clock_text, measure_clock);
 }
 
 void RunBench(Session& session, const bench::BenchmarkSetup& setup) {
@@ -124,9 +124,8 @@ BenchmarkPage CollectBenchmarkPage(const TextScreen& screen) {
 std::optional<Memory> MemoryOf(const sysinfo::MemoryPageState& state) {
   if (!state.figures) return std::nullopt;
   const sysinfo::MemoryPageState::Figures& f = *state.figures;
-  return Memory{f.virtual_total,    f.virtual_in_use,        f.page_file_total,
-                f.page_file_in_use, f.physical_total,        f.physical_in_use,
-                f.physical_load_percent, state.clock_hz};
+  return Memory{f.virtual_total,  f.virtual_in_use,  f.page_file_total,       f.page_file_in_use,
+                f.physical_total, f.physical_in_use, f.physical_load_percent, state.clock_hz};
 }
 
 namespace {
@@ -149,7 +148,8 @@ Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& sta
   Diagnostic d;
   for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i) {
     if (!selection.rows[i]) continue;
-    d.rows.push_back({static_cast<int>(i) + 1, diag::kRowKeys[i], std::string(kDiagnosticRows[i].caption),
+    d.rows.push_back({static_cast<int>(i) + 1, diag::kRowKeys[i],
+                      std::string(kDiagnosticRows[i].caption),
                       screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
                       FirstWrongValueOf(state.FirstWrongValue[i])});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);

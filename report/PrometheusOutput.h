@@ -21,5 +21,4 @@ std::string PrometheusText(const ReportData& data);
 // UTF-8 or a control character replaced.
 std::string EscapedLabelValue(std::string_view value);
 
-
 }  // namespace report

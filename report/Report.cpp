@@ -15,10 +15,10 @@
 #include "PrintableText.h"
 #include "Progress.h"
 #include "PrometheusOutput.h"
-#include "Version.h"
 #include "ResultStore.h"
 #include "RunRecord.h"
 #include "TextOutput.h"
+#include "Version.h"
 
 namespace report {
 
@@ -273,9 +273,9 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
   env.entering("the writing of the report");
   std::string report;
   if (compare_with && complete) {
-    report = ComparisonText(options,
-                            results::Compare(*compare_with, options.compare[0], RecordOf(data),
-                                             saved_path.empty() ? "this run" : saved_path));
+    report =
+        ComparisonText(options, results::Compare(*compare_with, options.compare[0], RecordOf(data),
+                                                 saved_path.empty() ? "this run" : saved_path));
   } else {
     report = ReportText(options, data);
   }

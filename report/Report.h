@@ -21,7 +21,9 @@ struct ReportEnvironment {
   sysinfo::StartupEnvironment startup;
   bench::BenchmarkSetup benchmark;
   diag::DiagnosticEnvironment diagnostic;
-  std::function<platform::MemoryStatus()> memory_status = [] { return platform::ReadMemoryStatus(); };
+  std::function<platform::MemoryStatus()> memory_status = [] {
+    return platform::ReadMemoryStatus();
+  };
   // The time of the run.
   std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
   // Whether standard error is a terminal (progress is shown there).

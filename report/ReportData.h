@@ -14,10 +14,10 @@
 
 namespace report {
 
-using results::Line;
-using results::BenchRow;
 using results::BenchGroup;
 using results::Benchmark;
+using results::BenchRow;
+using results::Line;
 
 // The texts a page shows, for the text output.
 struct CpuInfo {
@@ -65,7 +65,7 @@ struct FirstWrongValue {
 };
 
 struct DiagnosticRow {
-  int row{};  // 1 .. 8, top to bottom
+  int row{};        // 1 .. 8, top to bottom
   std::string key;  // "cache_l1_write"
   std::string caption;
   std::string text;  // the slot's text

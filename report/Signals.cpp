@@ -22,8 +22,8 @@ std::atomic<bool> catching{false};
 std::atomic<int> stop_signals{0};  // since catching began
 std::atomic<bool> stop_pending{false};
 std::atomic<bool> on_terminal{false};
-static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
-              std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<const char*>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void Say(const char* text) {
   // Nothing to do about a failed write to standard error from here.
@@ -33,9 +33,12 @@ void Say(const char* text) {
 
 const char* SignalName(int signal) {
   switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    default: return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      return "SIGHUP";
   }
 }
 
@@ -90,7 +93,9 @@ void HandleSignals(bool terminal) {
   }
 }
 
-void SignalPart(const char* part) { current_part.store(part); }
+void SignalPart(const char* part) {
+  current_part.store(part);
+}
 
 void CatchStopSignals(bool on) {
   stop_signals.store(0);
@@ -98,6 +103,8 @@ void CatchStopSignals(bool on) {
   catching.store(on);
 }
 
-bool StopSignalArrived() { return stop_pending.exchange(false); }
+bool StopSignalArrived() {
+  return stop_pending.exchange(false);
+}
 
 }  // namespace report

@@ -71,7 +71,8 @@ void WriteExplanations(std::ostream& out, const Benchmark& b) {
   out << "\nWhat the marks stand for\n";
   for (const BenchGroup& group : b.groups)
     for (const BenchRow& row : group.rows)
-      if (!row.explanation.empty()) WriteLine(out, group.caption + " " + row.caption, row.explanation);
+      if (!row.explanation.empty())
+        WriteLine(out, group.caption + " " + row.caption, row.explanation);
 }
 
 // The first error that ended a worker of each row where one did.

@@ -273,7 +273,8 @@ Json ProcessorJson(const Processor& p) {
 
 Json BenchmarkJson(const Benchmark& b) {
   Json doc = Json::object();
-  for (std::size_t g = 0; g < b.groups.size(); ++g) doc[std::string(bench::kGroupTable[g].key)] = GroupJson(b.groups[g]);
+  for (std::size_t g = 0; g < b.groups.size(); ++g)
+    doc[std::string(bench::kGroupTable[g].key)] = GroupJson(b.groups[g]);
   for (std::size_t g = 0; g < b.groups.size(); ++g)
     doc[std::string(bench::kGroupTable[g].score_key)] = b.groups[g].score;
   doc["total_score"] = b.total_score;

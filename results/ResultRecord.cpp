@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ResultRecord.h"
 
-#include <cstdio>
-
-#include "Disturbance.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+
+#include "Disturbance.h"
 
 namespace results {
 

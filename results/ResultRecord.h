@@ -42,11 +42,11 @@ struct Spread {
 };
 
 struct BenchRow {
-  std::string key;      // "fibonachi_digits"
-  std::string caption;  // "Fibonachi digits"
-  std::int32_t mark{};  // the row's mark; the multi-thread rows' sums
-  double lost_ratio{};   // share of its time lost to other programs or the host
-  double steal_ratio{};  // share of its time stolen by the host
+  std::string key;         // "fibonachi_digits"
+  std::string caption;     // "Fibonachi digits"
+  std::int32_t mark{};     // the row's mark; the multi-thread rows' sums
+  double lost_ratio{};     // share of its time lost to other programs or the host
+  double steal_ratio{};    // share of its time stolen by the host
   bool disturbed = false;  // lost more than the run allows
   std::int32_t ms{};       // the kernel's time; a multi-thread test's slowest worker
   // The kernel's ms; a multi-thread row's, one per worker that finished.
@@ -70,8 +70,8 @@ struct BenchGroup {
 struct Benchmark {
   std::array<BenchGroup, 3> groups;  // ALU, FPU, multi-thread
   std::int32_t total_score{};
-  std::string result_code;  // letters only
-  std::int32_t workers{};   // how many workers each multi-thread test started
+  std::string result_code;             // letters only
+  std::int32_t workers{};              // how many workers each multi-thread test started
   std::optional<Spread> total_spread;  // of the total, when the run was repeated
   bool operator==(const Benchmark&) const = default;
 };
@@ -88,9 +88,9 @@ struct Cache {
 
 // The CPU Info page's figures as values; 0 and "" where nothing was found.
 struct Processor {
-  std::string name;       // the processor name string
-  std::string family_id;  // "x86 Family 6 Model 158 Stepping 10"
-  std::string vendor;     // "GenuineIntel"
+  std::string name;                   // the processor name string
+  std::string family_id;              // "x86 Family 6 Model 158 Stepping 10"
+  std::string vendor;                 // "GenuineIntel"
   std::vector<std::string> features;  // the instruction sets that executed
   std::uint32_t logical_processors{};
   double clock_hz{};  // the time-stamp counter's rate

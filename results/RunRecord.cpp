@@ -60,8 +60,8 @@ Benchmark MakeBenchmark(const bench::Results& results, bool explain) {
     out.elapsed_ms = results.ElapsedMs[i];
     out.worker_error = results.WorkerErrors[i];
     if (explain)
-      out.explanation = bench::ExplainMark(row, d.constant, results.ElapsedMs[i],
-                                           results.MtWorkers, out.mark, results.WorkerErrors[i]);
+      out.explanation = bench::ExplainMark(row, d.constant, results.ElapsedMs[i], results.MtWorkers,
+                                           out.mark, results.WorkerErrors[i]);
     b.groups[static_cast<std::size_t>(d.group)].rows.push_back(std::move(out));
   }
   b.total_score = results.TotalScore;

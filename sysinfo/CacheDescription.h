@@ -15,7 +15,8 @@ struct CacheDescription {
   std::optional<std::int64_t> l1_data_bytes;  // the first level's data cache
   std::optional<std::int64_t> l2_bytes;
   std::string source;   // where the sizes came from, e.g. "CPUID leaves 0x80000005/0x80000006"
-  std::string summary;  // every level the processor reports, e.g. "L1d 32 KB, L1i 32 KB, L2 512 KB, L3 32768 KB"
+  std::string summary;  // every level the processor reports, e.g. "L1d 32 KB, L1i 32 KB, L2 512 KB,
+                        // L3 32768 KB"
 };
 
 // One answer of the cpuid instruction.

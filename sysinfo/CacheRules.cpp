@@ -26,12 +26,25 @@ struct Level {
 };
 
 // 1.8L is the extended value nearest to 1.8.
-const Level kL2{"L2", 1.5L, 12, Control::Panel8, Control::Panel13,
-                &ProbeResults::L2CacheSize, &ProbeResults::L2CacheSpeed,
-                &CacheDescription::l2_bytes, nullptr, &ProbeResults::L2Source};
-const Level kL1{"L1", 1.8L, 7, Control::Panel11, Control::Panel12,
-                &ProbeResults::L1CacheSize, &ProbeResults::L1CacheSpeed,
-                &CacheDescription::l1_data_bytes, &ProbeResults::L2CacheSize,
+const Level kL2{"L2",
+                1.5L,
+                12,
+                Control::Panel8,
+                Control::Panel13,
+                &ProbeResults::L2CacheSize,
+                &ProbeResults::L2CacheSpeed,
+                &CacheDescription::l2_bytes,
+                nullptr,
+                &ProbeResults::L2Source};
+const Level kL1{"L1",
+                1.8L,
+                7,
+                Control::Panel11,
+                Control::Panel12,
+                &ProbeResults::L1CacheSize,
+                &ProbeResults::L1CacheSpeed,
+                &CacheDescription::l1_data_bytes,
+                &ProbeResults::L2CacheSize,
                 &ProbeResults::L1Source};
 
 std::string OwnCaches(const CacheDescription& d) {
@@ -65,8 +78,8 @@ std::string RejectionOf(const Level& level, const ProbeResults& results, std::in
   return {};
 }
 
-void Show(const Level& level, platform::Screen& screen, ProbeResults& results,
-          std::int64_t size, int speed_block, SizeSource source) {
+void Show(const Level& level, platform::Screen& screen, ProbeResults& results, std::int64_t size,
+          int speed_block, SizeSource source) {
   results.*level.size = platform::CheckedNarrow<std::int32_t>(size);
   results.*level.source = source;
   screen.SetText(level.size_slot, SizeText(size));
@@ -124,28 +137,36 @@ void ApplyRule(const Level& level, platform::Screen& screen, ProbeResults& resul
   } else {
     opening = std::string("No drop of the read speed marks the ") + level.name + " cache; the";
   }
-  screen.SetHint(level.size_slot,
-                 opening + " size is the processor's own (" + description.source + ")" +
-                     (fitting >= 0 ? ", the speed that of the " + SizeText(BlockBytes(fitting)) +
-                                         " block"
-                                   : std::string()) +
-                     ". " + OwnCaches(description));
+  screen.SetHint(
+      level.size_slot,
+      opening + " size is the processor's own (" + description.source + ")" +
+          (fitting >= 0 ? ", the speed that of the " + SizeText(BlockBytes(fitting)) + " block"
+                        : std::string()) +
+          ". " + OwnCaches(description));
 }
 
 }  // namespace
 
 const char* SizeSourceKey(SizeSource source) {
   switch (source) {
-    case SizeSource::kMeasured: return "measured";
-    case SizeSource::kConfirmed: return "confirmed";
-    case SizeSource::kDescribed: return "described";
-    case SizeSource::kNone: break;
+    case SizeSource::kMeasured:
+      return "measured";
+    case SizeSource::kConfirmed:
+      return "confirmed";
+    case SizeSource::kDescribed:
+      return "described";
+    case SizeSource::kNone:
+      break;
   }
   return "none";
 }
 
-std::string SizeText(std::int64_t bytes) { return std::to_string(bytes / 1024) + " Kbyte"; }
-std::string SpeedText(std::int32_t speed) { return std::to_string(speed) + " Mb/s"; }
+std::string SizeText(std::int64_t bytes) {
+  return std::to_string(bytes / 1024) + " Kbyte";
+}
+std::string SpeedText(std::int32_t speed) {
+  return std::to_string(speed) + " Mb/s";
+}
 
 int FindSpeedDrop(const ProbeResults& results, long double factor, int last_k) {
   int hit = -1;

@@ -208,7 +208,7 @@ const std::vector<FeatureProbe>& ExtraProbes() {
 }
 
 FeatureLine RunFeatureProbe(platform::Screen& screen, const std::vector<FeatureProbe>& line,
-                     const std::vector<FeatureProbe>& extra) {
+                            const std::vector<FeatureProbe>& extra) {
   std::vector<const char*> executed;
   std::vector<const char*> faulted;
 

@@ -42,7 +42,7 @@ struct FeatureLine {
 // Panel7's hint to the list of every extension probed that is present
 // (line probes and extra probes). Returns what executed and what faulted.
 FeatureLine RunFeatureProbe(platform::Screen& screen,
-                     const std::vector<FeatureProbe>& line = LineProbes(),
-                     const std::vector<FeatureProbe>& extra = ExtraProbes());
+                            const std::vector<FeatureProbe>& line = LineProbes(),
+                            const std::vector<FeatureProbe>& extra = ExtraProbes());
 
 }  // namespace sysinfo

@@ -176,9 +176,8 @@ void ShowNotes(platform::Screen& screen, MemoryPageState& state,
   }
 }
 
-void Refresh(platform::Screen& screen, MemoryPageState& state,
-             const platform::MemoryStatus& status, std::string& clock_text,
-             const std::function<ClockReading()>& measure_clock) {
+void Refresh(platform::Screen& screen, MemoryPageState& state, const platform::MemoryStatus& status,
+             std::string& clock_text, const std::function<ClockReading()>& measure_clock) {
   // The figures as signed 64-bit amounts; one beyond that range is a range
   // error rather than a negative size.
   const auto total_phys = platform::CheckedNarrow<std::int64_t>(status.total_phys);
@@ -200,13 +199,13 @@ void Refresh(platform::Screen& screen, MemoryPageState& state,
   screen.SetText(Control::Panel20, KbyteText(page_file_in_use));
   screen.SetText(Control::Panel21, KbyteText(total_phys));
   screen.SetText(Control::Panel22, KbyteText(phys_in_use));
-  ShowNotes(screen, state,
-            {InconsistentFiguresHint(platform::PhysicalMemoryFault(status), avail_phys > total_phys),
-             InconsistentFiguresHint(platform::PageFileFault(status),
-                                     avail_page_file > total_page_file),
-             InconsistentFiguresHint(
-                 avail_virtual > total_virtual ? "free address space above its size" : "",
-                 avail_virtual > total_virtual)});
+  ShowNotes(
+      screen, state,
+      {InconsistentFiguresHint(platform::PhysicalMemoryFault(status), avail_phys > total_phys),
+       InconsistentFiguresHint(platform::PageFileFault(status), avail_page_file > total_page_file),
+       InconsistentFiguresHint(
+           avail_virtual > total_virtual ? "free address space above its size" : "",
+           avail_virtual > total_virtual)});
 
   // In use is at most the total: 0 to 100, or the invalid 0 / 0 when the
   // system reports no physical memory at all.
@@ -241,8 +240,8 @@ std::string InconsistentFiguresHint(const std::string& fault, bool clamped) {
 }
 
 void RefreshMemoryPage(platform::Screen& screen, MemoryPageState& state,
-                 const platform::MemoryStatus& status, std::string& clock_text,
-                 const std::function<ClockReading()>& measure_clock) {
+                       const platform::MemoryStatus& status, std::string& clock_text,
+                       const std::function<ClockReading()>& measure_clock) {
   // The window thread computes in the program's floating-point mode too:
   // extended precision, round to nearest, exceptions masked and read back.
   platform::SetKernelFpuMode();

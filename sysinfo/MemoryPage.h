@@ -57,8 +57,8 @@ struct MemoryPageState {
 // same faults in the figures, ends quietly, so that the error box does not
 // return at every tick while the system keeps reporting the same figures.
 void RefreshMemoryPage(platform::Screen& screen, MemoryPageState& state,
-                 const platform::MemoryStatus& status, std::string& clock_text,
-                 const std::function<ClockReading()>& measure_clock);
+                       const platform::MemoryStatus& status, std::string& clock_text,
+                       const std::function<ClockReading()>& measure_clock);
 
 // The page's picture, 121 x 100, for a history and the index h (1 .. 146)
 // after the newest sample: background, grid, moving vertical grid and

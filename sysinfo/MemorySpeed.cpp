@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Affinity.h"
-#include "CheckedArray.h"
 #include "Checked.h"
+#include "CheckedArray.h"
 #include "Clock.h"
 #include "CommittedMemory.h"
 #include "X87.h"
@@ -84,9 +84,9 @@ std::optional<std::int32_t> FastestWindowSpeed(
     ns = time_passes(passes);
   }
   if (ns <= 0) return std::nullopt;
-  const long double scaled =
-      static_cast<long double>(passes) * static_cast<long double>(plan.window_ns) /
-      static_cast<long double>(ns);
+  const long double scaled = static_cast<long double>(passes) *
+                             static_cast<long double>(plan.window_ns) /
+                             static_cast<long double>(ns);
   passes = std::clamp<std::int64_t>(static_cast<std::int64_t>(scaled), 1, kMostPasses);
   std::int64_t fastest = std::numeric_limits<std::int64_t>::max();
   for (int w = 0; w < plan.windows; ++w) {

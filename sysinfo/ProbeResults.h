@@ -32,7 +32,7 @@ struct ProbeResults {
   // Entry k: Mb/s on a block of 2048 * 2^k bytes; 0 where nothing was
   // measured (entry 15 always).
   std::array<std::int32_t, 16> BlockReadSpeeds{};
-  std::int32_t L1CacheSize = 0;  // bytes
+  std::int32_t L1CacheSize = 0;   // bytes
   std::int32_t L1CacheSpeed = 0;  // Mb/s
   std::int32_t L2CacheSize = 0;
   std::int32_t L2CacheSpeed = 0;
@@ -53,15 +53,17 @@ struct ProbeResults {
 // What the processor's record and the clock measurement say, from the
 // activation on; empty texts and 0 Hz until then.
 struct Identification {
-  std::string Name;      // the processor name string
-  std::string FamilyId;  // "x86 Family 6 Model 158 Stepping 10"
-  std::string Vendor;    // "GenuineIntel"
-  bool RecordRead = false;  // the processor's record could be read
-  double ClockHz = 0;       // the time-stamp counter's rate
+  std::string Name;                     // the processor name string
+  std::string FamilyId;                 // "x86 Family 6 Model 158 Stepping 10"
+  std::string Vendor;                   // "GenuineIntel"
+  bool RecordRead = false;              // the processor's record could be read
+  double ClockHz = 0;                   // the time-stamp counter's rate
   std::optional<double> LoadedClockHz;  // the core's clock under load
 };
 
 // 2048 * 2^k.
-constexpr std::int64_t BlockBytes(int k) { return std::int64_t{2048} << k; }
+constexpr std::int64_t BlockBytes(int k) {
+  return std::int64_t{2048} << k;
+}
 
 }  // namespace sysinfo

@@ -18,11 +18,16 @@ StartupEnvironment::StartupEnvironment()
 
 std::string CoreNumberText(std::uint8_t count) {
   switch (count) {
-    case 1: return "One Core";
-    case 2: return "Dual Core";
-    case 4: return "Quadro Core";
-    case 8: return "Octo Core";
-    default: return std::to_string(count) + " Cores";
+    case 1:
+      return "One Core";
+    case 2:
+      return "Dual Core";
+    case 4:
+      return "Quadro Core";
+    case 8:
+      return "Octo Core";
+    default:
+      return std::to_string(count) + " Cores";
   }
 }
 
@@ -39,7 +44,8 @@ std::string CoreSpeedHint(const std::optional<double>& loaded_mhz) {
   return hint;
 }
 
-void RunStartupProbing(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env) {
+void RunStartupProbing(platform::Screen& screen, ProbeResults& results,
+                       const StartupEnvironment& env) {
   screen.SetVisible(Control::Form2, true);
   screen.Pump();
   BlockSpeedSweep(screen, results, env.time_block);
@@ -56,7 +62,8 @@ void RunStartupProbing(platform::Screen& screen, ProbeResults& results, const St
     screen.SetText(Control::Panel15, SpeedText(*write));
   }
   results.ProcessorCount = env.processor_count();
-  screen.SetText(Control::Panel9, CoreNumberText(static_cast<std::uint8_t>(results.ProcessorCount)));
+  screen.SetText(Control::Panel9,
+                 CoreNumberText(static_cast<std::uint8_t>(results.ProcessorCount)));
   FeatureLine features = env.feature_probe(screen);
   results.Features = std::move(features.executed);
   results.MissingFeatures = std::move(features.faulted);

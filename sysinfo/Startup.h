@@ -32,7 +32,7 @@ std::string CoreSpeedHint(const std::optional<double>& loaded_mhz);
 struct StartupEnvironment {
   BlockTimer time_block = MeasureBlockSpeed;
   std::function<std::optional<std::int32_t>()> write_speed = MemoryWriteSpeed;
-  std::function<std::uint8_t()> processor_count;  // default: platform::ProcessorCount
+  std::function<std::uint8_t()> processor_count;                // default: platform::ProcessorCount
   std::function<FeatureLine(platform::Screen&)> feature_probe;  // default: the real probes
   std::function<CacheDescription()> cache_description = ReadCacheDescription;
   std::function<ClockReading()> measure_clock;  // default: MeasureClock
@@ -47,7 +47,8 @@ struct StartupEnvironment {
 // The show event: splash shown and pumped, the sweep (a dot and a pump per
 // block), the L2 rule, "Mem read" from the 16 MB block, the L1 rule, "Mem
 // write", the core number, the feature probe, splash hidden.
-void RunStartupProbing(platform::Screen& screen, ProbeResults& results, const StartupEnvironment& env);
+void RunStartupProbing(platform::Screen& screen, ProbeResults& results,
+                       const StartupEnvironment& env);
 
 // The activation: raises the stop flag, measures the clock into Panel10 (and
 // the clock under load into its hint), then fills name, family and vendor

@@ -69,11 +69,11 @@ BenchmarkSetup FakeSetup(RecordingScreen& screen, std::uint8_t processors) {
 const std::vector<std::int32_t> kTimesForMarks10And13 = {1900000, 2200000, 2150000, 2450000,
                                                          2800000, 2400000, 2300000, 2269230};
 
-const char* const kAllSlots[] = {
-    "Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30", "Panel31",
-    "Panel32", "Panel33", "Panel34", "Panel35", "Panel36", "Panel37", "Panel38",
-    "Panel39", "Panel40", "Panel42", "Panel43", "Panel44", "Panel45", "Panel46",
-    "Panel47", "Panel48", "Panel49", "Label56", "Label57", "Label58", "Label59"};
+const char* const kAllSlots[] = {"Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30",
+                                 "Panel31", "Panel32", "Panel33", "Panel34", "Panel35", "Panel36",
+                                 "Panel37", "Panel38", "Panel39", "Panel40", "Panel42", "Panel43",
+                                 "Panel44", "Panel45", "Panel46", "Panel47", "Panel48", "Panel49",
+                                 "Label56", "Label57", "Label58", "Label59"};
 
 TEST(MarkTest, ConstantDividedByElapsedTruncating) {
   EXPECT_EQ(Mark(19000000, 1000), 19000);
@@ -200,8 +200,10 @@ TEST(BenchmarkRunTest, ZeroMillisecondKernelEndsTheRun) {
     BenchmarkSetup setup = FakeSetup(screen, 2);
     std::vector<std::int32_t> times(8, 1000);
     times[c.row] = 0;
-    if (std::string(c.group) == "ALU") setup.alu = WithTimes(AluRows(), times);
-    else setup.fpu = WithTimes(FpuRows(), times);
+    if (std::string(c.group) == "ALU")
+      setup.alu = WithTimes(AluRows(), times);
+    else
+      setup.fpu = WithTimes(FpuRows(), times);
     try {
       RunBenchmark(screen, results, clock, setup);
       ADD_FAILURE() << "the run went on past a 0 ms kernel in " << c.group;
@@ -233,15 +235,15 @@ TEST(BenchmarkRunTest, SecondRunResetsSlotsButNotCaptions) {
   std::vector<std::string> seen;
   BenchmarkSetup second = first;
   second.alu[0].kernel = [&] {
-    for (Control c : {Control::GroupBox1, Control::GroupBox2, Control::GroupBox3,
-                      Control::Label54, Control::Panel49, Control::Label59})
+    for (Control c : {Control::GroupBox1, Control::GroupBox2, Control::GroupBox3, Control::Label54,
+                      Control::Panel49, Control::Label59})
       seen.push_back(screen.Text(c));
     return 1000;
   };
   RunBenchmark(screen, results, clock, second);
-  EXPECT_EQ(seen, (std::vector<std::string>{"ALU Speed: 23937 Mark", "FPU Speed: 25000 Mark",
-                                            "Multi Thread Speed: 44750", "MT Score 2T:", "0",
-                                            "0"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"ALU Speed: 23937 Mark", "FPU Speed: 25000 Mark",
+                                      "Multi Thread Speed: 44750", "MT Score 2T:", "0", "0"}));
 }
 
 // The host steals 10% of every row's time on one run and 1% on another: the
@@ -294,18 +296,17 @@ TEST(DisturbanceTest, LossFromProcStatAndThreadTime) {
     const char* why;
   };
   const Case cases[] = {
-      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 30 0 0\ncpu1 250 0 150 4600 0 0 0 20 0 0\n", 0,
-       0.0, 0.10, true, "10 ticks of 100 stolen on the held processor"},
-      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 21 0 0\ncpu1 250 0 150 4600 0 0 0 30 0 0\n", 0,
-       0.0, 0.01, false, "1% stolen here; the steal on another processor does not count"},
-      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 21 0 0\ncpu1 250 0 150 4600 0 0 0 39 0 0\n", -1,
-       0.0, 0.10, true, "not held: the steal of all processors, averaged"},
+      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 30 0 0\ncpu1 250 0 150 4600 0 0 0 20 0 0\n", 0, 0.0,
+       0.10, true, "10 ticks of 100 stolen on the held processor"},
+      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 21 0 0\ncpu1 250 0 150 4600 0 0 0 30 0 0\n", 0, 0.0,
+       0.01, false, "1% stolen here; the steal on another processor does not count"},
+      {1000, 1000, "cpu0 350 0 150 4500 0 0 0 21 0 0\ncpu1 250 0 150 4600 0 0 0 39 0 0\n", -1, 0.0,
+       0.10, true, "not held: the steal of all processors, averaged"},
       {1000, 900, "cpu0 350 0 150 4500 0 0 0 20 0 0\n", 0, 0.10, 0.0, true,
        "the thread ran 900 of 1000 ms: other programs took the rest"},
       {1000, 990, "cpu0 350 0 150 4500 0 0 0 20 0 0\n", 0, 0.01, 0.0, false,
        "1% to other programs"},
-      {10, 5, "cpu0 350 0 150 4500 0 0 0 30 0 0\n", 0, 0.0, 0.0, false,
-       "too short a row to judge"},
+      {10, 5, "cpu0 350 0 150 4500 0 0 0 30 0 0\n", 0, 0.0, 0.0, false, "too short a row to judge"},
       {1000, 1000, "", 0, 0.0, 0.0, false, "an unreadable /proc/stat steals nothing"},
   };
   for (const Case& c : cases) {
@@ -321,8 +322,8 @@ TEST(DisturbanceTest, ProcStatLinesThatDoNotParseAreLeftOut) {
   const auto cpus = platform::ParseProcStat(
       "cpu  1 2 3 4 5 6 7 8 9 10\n"
       "cpu0 1 2 3 4 5 6 7 8 9 10\n"
-      "cpu1 1 2 3 4 5 6 7\n"         // no steal column: 0
-      "cpu2 1 2 x\n"                 // broken
+      "cpu1 1 2 3 4 5 6 7\n"  // no steal column: 0
+      "cpu2 1 2 x\n"          // broken
       "cpux 1 2 3 4 5 6 7 8\n"
       "intr 5 6 7\n"
       "cpu3 10 20 30 40 50 60 70 80");  // no final newline

@@ -230,18 +230,24 @@ TEST_F(FpuErrorsTest, InvalidDivisionByZeroAndOverflowAreErrors) {
     std::function<void()> op;
     const char* error;
   } cases[] = {
-      {"1 / 0", [] { platform::KeepX87(Opaque(1.0L) / Opaque(0.0L)); }, "Floating point division by zero"},
-      {"0 / 0", [] { platform::KeepX87(Opaque(0.0L) / Opaque(0.0L)); }, "Invalid floating point operation"},
-      {"ln -1", [] { platform::KeepX87(platform::X87Ln(Opaque(-1.0L))); }, "Invalid floating point operation"},
-      {"1e4000^2", [] { platform::KeepX87(Opaque(1e4000L) * Opaque(1e4000L)); }, "Floating point overflow"},
+      {"1 / 0", [] { platform::KeepX87(Opaque(1.0L) / Opaque(0.0L)); },
+       "Floating point division by zero"},
+      {"0 / 0", [] { platform::KeepX87(Opaque(0.0L) / Opaque(0.0L)); },
+       "Invalid floating point operation"},
+      {"ln -1", [] { platform::KeepX87(platform::X87Ln(Opaque(-1.0L))); },
+       "Invalid floating point operation"},
+      {"1e4000^2", [] { platform::KeepX87(Opaque(1e4000L) * Opaque(1e4000L)); },
+       "Floating point overflow"},
       {"1e-4000^2", [] { platform::KeepX87(Opaque(1e-4000L) * Opaque(1e-4000L)); }, "no error"},
       {"denormal", [] { platform::KeepX87(Opaque(1e-4940L) * Opaque(0.5L)); }, "no error"},
       {"1 / 3", [] { platform::KeepX87(Opaque(1.0L) / Opaque(3.0L)); }, "no error"},
       // The same errors reached through the kernels' routines.
-      {"0^-1", [] { platform::KeepX87(GeneralPower(0.0L, -1.0L)); }, "Floating point division by zero"},
+      {"0^-1", [] { platform::KeepX87(GeneralPower(0.0L, -1.0L)); },
+       "Floating point division by zero"},
       {"(-1)^2^31", [] { platform::KeepX87(GeneralPower(-1.0L, 2147483648.0L)); },
        "Invalid floating point operation"},
-      {"2^20000", [] { platform::KeepX87(GeneralPower(2.0L, 20000.0L)); }, "Floating point overflow"},
+      {"2^20000", [] { platform::KeepX87(GeneralPower(2.0L, 20000.0L)); },
+       "Floating point overflow"},
   };
   for (const auto& c : cases) {
     platform::ClearFpuExceptions();

@@ -64,8 +64,8 @@ std::string Message(const std::function<void()>& f) {
 TEST(MemoryPageTest, WorkedExampleWritesEverySlotInOrder) {
   Page page;
   MemoryStatus s;
-  s.total_phys = 1073741824;      // 1 GiB
-  s.avail_phys = 268435456;       // 256 MiB
+  s.total_phys = 1073741824;       // 1 GiB
+  s.avail_phys = 268435456;        // 256 MiB
   s.total_page_file = 2147483648;  // 2 GiB
   s.avail_page_file = 2147483648 - 10240;
   s.total_virtual = 0x7FFFFFFFF000;
@@ -74,9 +74,15 @@ TEST(MemoryPageTest, WorkedExampleWritesEverySlotInOrder) {
 
   // Panel18 shows the part of the address space in use, not what is left.
   const std::vector<std::string> expected = {
-      "Panel17=137438953468 Kbyte", "Panel18=307200 Kbyte", "Panel19=2097152 Kbyte",
-      "Panel20=10 Kbyte",           "Panel21=1048576 Kbyte", "Panel22=786432 Kbyte",
-      "Label24=75%",                "Image1 picture",        "Panel23=2394.567 Mhz",
+      "Panel17=137438953468 Kbyte",
+      "Panel18=307200 Kbyte",
+      "Panel19=2097152 Kbyte",
+      "Panel20=10 Kbyte",
+      "Panel21=1048576 Kbyte",
+      "Panel22=786432 Kbyte",
+      "Label24=75%",
+      "Image1 picture",
+      "Panel23=2394.567 Mhz",
   };
   EXPECT_EQ(page.screen.log, expected);
   EXPECT_EQ(page.measurements, 1);
@@ -164,7 +170,8 @@ TEST(MemoryPageTest, SamplesSweepTheRingAndWrapAfterPosition145) {
   EXPECT_EQ(page.state.MemoryHistory[0], 53);
   for (int i = 1; i < 146; ++i) ASSERT_EQ(page.state.MemoryHistory[i], before[i]) << i;
   // The picture shows the ring after the new sample, cursor at its start.
-  EXPECT_EQ(page.screen.pictures.at(Control::Image1), DrawMemoryPicture(page.state.MemoryHistory, 1));
+  EXPECT_EQ(page.screen.pictures.at(Control::Image1),
+            DrawMemoryPicture(page.state.MemoryHistory, 1));
 }
 
 TEST(MemoryPageTest, ErrorsEndTheRefreshAndLeaveWhatWasWritten) {
@@ -173,9 +180,9 @@ TEST(MemoryPageTest, ErrorsEndTheRefreshAndLeaveWhatWasWritten) {
     const char* message;
   };
   const Case cases[] = {
-      {0, 0, "Invalid floating point operation"},                  // 0 / 0
-      {0, 1024, "Invalid floating point operation"},               // none in use, of 0
-      {0x8000000000000000, 0, "Range check error"},                // beyond 64-bit signed
+      {0, 0, "Invalid floating point operation"},     // 0 / 0
+      {0, 1024, "Invalid floating point operation"},  // none in use, of 0
+      {0x8000000000000000, 0, "Range check error"},   // beyond 64-bit signed
       {0xFFFFFFFFFFFFFFFF, 0x8000000000000000, "Range check error"},
   };
   for (const Case& c : cases) {
@@ -346,11 +353,12 @@ TEST(MemoryPictureTest, BackgroundGridAndCursorFollowTheIndex) {
   const Layout layouts[] = {
       {1, {0, 1}, {11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111}},
       {60, {59, 60}, {0, 10, 20, 30, 40, 50, 70, 80, 90, 100, 110, 120}},
-      {121, {120}, {1, 11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111}},  // half the cursor
+      {121, {120}, {1, 11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111}},    // half the cursor
       {130, {}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}},  // cursor off-picture
       {146, {}, {6, 16, 26, 36, 46, 56, 66, 76, 86, 96, 106, 116}},  // the leftmost line, h - 140
   };
-  for (const Layout& layout : layouts) ExpectPicture(DrawMemoryPicture(history, layout.h), layout, stroke);
+  for (const Layout& layout : layouts)
+    ExpectPicture(DrawMemoryPicture(history, layout.h), layout, stroke);
 }
 
 TEST(MemoryPictureTest, TraceSetsTheStartOfEachLineAndNotItsEnd) {
@@ -360,15 +368,15 @@ TEST(MemoryPictureTest, TraceSetsTheStartOfEachLineAndNotItsEnd) {
   history[121] = 10;  // a steep line leaving the picture at the right edge
 
   Pixels trace = {
-      {0, 0}, {0, 1}, {0, 2}, {0, 3},          // stroke from the pen at (0, 0) down to (0, 4)
-      {0, 4}, {1, 2},                          // (0,4)->(1,1): up 3, columns 0, 0, 1
-      {1, 1}, {1, 2}, {1, 3}, {2, 4},          // (1,1)->(2,5): down 4; row 3 is halfway: left
-      {2, 5},                                  // (2,5)->(3,5): level
-      {3, 5},                                  // (3,5)->(4,6): diagonal down
-      {4, 6},                                  // (4,6)->(5,5): diagonal up
-      {5, 5}, {5, 6}, {5, 7}, {6, 8},          // (5,5)->(6,9): down 4, row 7 halfway: left
+      {0, 0}, {0, 1}, {0, 2}, {0, 3},  // stroke from the pen at (0, 0) down to (0, 4)
+      {0, 4}, {1, 2},                  // (0,4)->(1,1): up 3, columns 0, 0, 1
+      {1, 1}, {1, 2}, {1, 3}, {2, 4},  // (1,1)->(2,5): down 4; row 3 is halfway: left
+      {2, 5},                          // (2,5)->(3,5): level
+      {3, 5},                          // (3,5)->(4,6): diagonal down
+      {4, 6},                          // (4,6)->(5,5): diagonal up
+      {5, 5}, {5, 6}, {5, 7}, {6, 8},  // (5,5)->(6,9): down 4, row 7 halfway: left
       {6, 9}, {6, 8}, {6, 7}, {6, 6}, {7, 5}, {7, 4},  // (6,9)->(7,3): up 6, row 6 halfway: left
-      {7, 3}, {7, 2}, {8, 1},                  // (7,3)->(8,0): up 3
+      {7, 3}, {7, 2}, {8, 1},                          // (7,3)->(8,0): up 3
   };
   for (int x = 8; x <= 120; ++x) trace.insert({x, 0});  // the unwritten positions
   // (120,0)->(121,10): rows 0 to 5 in column 120 (row 5 is halfway: left).

@@ -36,8 +36,9 @@ void ShowOnTheRamInfoPage(const platform::MemoryStatus& status, Shown& shown) {
   sysinfo::MemoryPageState state;
   std::string clock;
   try {
-    sysinfo::RefreshMemoryPage(shown.screen, state, status, clock,
-                         [] { return sysinfo::ClockReading{"2000.000", 2e9}; });
+    sysinfo::RefreshMemoryPage(shown.screen, state, status, clock, [] {
+      return sysinfo::ClockReading{"2000.000", 2e9};
+    });
   } catch (const platform::AppError& e) {
     shown.error = e.what();
   }
@@ -61,8 +62,7 @@ TEST(OddMemInfoTest, EachFileGivesAFallbackOrAnErrorAndNoNegativeFigure) {
        "0 Kbyte"},
       {"meminfo_memtotal_zero", "Invalid floating point operation",
        "MemTotal is 0 kB; MemAvailable above MemTotal", "", "0 Kbyte"},
-      {"meminfo_available_above_total", "no error", "MemAvailable above MemTotal", "",
-       "0 Kbyte"},
+      {"meminfo_available_above_total", "no error", "MemAvailable above MemTotal", "", "0 Kbyte"},
       {"meminfo_swapfree_above_swaptotal", "no error", "", "SwapFree above SwapTotal",
        "852628 Kbyte"},
       // Numbers too large for 64 bits, beyond 2^63 bytes, signed or in hex.
@@ -188,15 +188,20 @@ TEST(PrintableTextTest, ControlCharactersAndBrokenUtf8BecomeQuestionMarks) {
       {"\x1b[2J\a\t\r", "?[2J???"},
       {std::string("a\0b", 3), "a?b"},
       {"\x7f", "?"},
-      {"\xc2\x9b" "6n", "?6n"},          // C1 CSI, encoded
-      {"\x9b" "6n", "?6n"},              // C1 CSI, raw byte
+      {"\xc2\x9b"
+       "6n",
+       "?6n"},  // C1 CSI, encoded
+      {"\x9b"
+       "6n",
+       "?6n"},  // C1 CSI, raw byte
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-      {"\xc0\xaf", "??"},                // overlong '/'
-      {"\xed\xa0\x80", "???"},           // a surrogate
-      {"\xe2\x82", "??"},                // cut short
-      {"\xf4\x90\x80\x80", "????"},      // above U+10FFFF
+      {"\xc0\xaf", "??"},            // overlong '/'
+      {"\xed\xa0\x80", "???"},       // a surrogate
+      {"\xe2\x82", "??"},            // cut short
+      {"\xf4\x90\x80\x80", "????"},  // above U+10FFFF
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::PrintableText(c.text), c.printable) << c.printable;
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::PrintableText(c.text), c.printable) << c.printable;
   EXPECT_EQ(platform::PrintableText("one\ntwo\x1b", true), "one\ntwo?");
   EXPECT_EQ(platform::PrintableText("one\ntwo"), "one?two");
 }

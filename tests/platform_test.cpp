@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "AppError.h"
-#include "CheckedArray.h"
 #include "Checked.h"
+#include "CheckedArray.h"
 #include "Clock.h"
 #include "CommittedMemory.h"
 #include "Locale.h"
@@ -77,7 +77,7 @@ TEST(TickClockTest, ElapsedSurvivesTheWrap) {
   const std::uint32_t a = TickClock();
   SleepMs(20);
   EXPECT_GE(ElapsedMs(a, TickClock()), 19);  // at least the sleep, give or take a tick
-  SleepMs(0);                               // yields and returns
+  SleepMs(0);                                // yields and returns
 }
 
 TEST(ProcessorCountTest, ClampsToOneByte) {

@@ -23,16 +23,16 @@
 #include <vector>
 
 #include "ExpositionParser.h"
+#include "FakeMachine.h"
 #include "FeatureProbe.h"
 #include "MarkExplanation.h"
 #include "Pages.h"
 #include "PrometheusOutput.h"
-#include "FakeMachine.h"
-#include "Version.h"
 #include "ReportRun.h"
 #include "ScratchFolder.h"
 #include "Signals.h"
 #include "Stress.h"
+#include "Version.h"
 
 using platform::Control;
 using Json = nlohmann::json;
@@ -673,8 +673,7 @@ TEST(ReportOutputTest, AReportThatCannotBeWrittenWhollyIsAnError) {
     FullOutput full(c.room);
     std::ostream out(&full);
     std::ostringstream err;
-    const int status =
-        report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
+    const int status = report::RunReport(static_cast<int>(argv.size()), argv.data(), env, out, err);
     EXPECT_EQ(status, c.status) << c.room << " " << c.args.size();
     EXPECT_EQ(err.str(), c.err) << c.room << " " << c.args.size();
     EXPECT_LE(full.taken.size(), c.room);
@@ -743,7 +742,8 @@ TEST_F(SignalsTest, ASecondOneOrOneElsewhereEndsTheProgramWithOneLine) {
         };
         Report(env, {"--bench"});
       },
-      testing::KilledBySignal(SIGHUP), "^velistra-report: stopped by SIGHUP during the benchmark\n$");
+      testing::KilledBySignal(SIGHUP),
+      "^velistra-report: stopped by SIGHUP during the benchmark\n$");
   EXPECT_EXIT(
       {
         report::ReportEnvironment env = Wired(FakeMachine());

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -228,11 +228,9 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
           for (const Json& e : j) keys_are_identifiers(e, path + "[]");
         if (!j.is_object()) return;
         for (const auto& [key, value] : j.items()) {
-          EXPECT_TRUE(std::all_of(key.begin(), key.end(),
-                                  [](char c) {
-                                    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                           c == '_';
-                                  }))
+          EXPECT_TRUE(std::all_of(
+              key.begin(), key.end(),
+              [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }))
               << path << "." << key;
           keys_are_identifiers(value, path + "." + key);
         }
@@ -240,8 +238,7 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
   keys_are_identifiers(saved, "");
 
   // A file of the previous format compares against this one.
-  const Outcome compared =
-      Report(FakeMachine(folder), {"--compare", kFixtures + "/a.json", path});
+  const Outcome compared = Report(FakeMachine(folder), {"--compare", kFixtures + "/a.json", path});
   EXPECT_EQ(compared.status, 0) << compared.err;
   EXPECT_NE(compared.out.find("ALU Fibonachi digits             19000     19000   1.000"),
             std::string::npos)

@@ -3,18 +3,18 @@
 // dots, the cache rules with their fallback, the order of the start-up
 // steps, and what the activation writes.
 
+#include "Startup.h"
+
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <vector>
-
-#include <sys/mman.h>
 
 #include "CacheRules.h"
 #include "CommittedMemory.h"
 #include "FloatingPoint.h"
 #include "MemorySpeed.h"
 #include "RecordingScreen.h"
-#include "Startup.h"
 
 using namespace sysinfo;
 using platform::Control;
@@ -28,9 +28,8 @@ ProbeResults WithSpeeds(const std::vector<std::int32_t>& speeds) {
   return r;
 }
 
-const std::vector<std::int32_t> kWorkedExample = {20000, 20000, 20000, 20000, 19000,
-                                                  9000,  9000,  8800,  8500,  8000,
-                                                  3000,  2500,  2400,  2400,  2400};
+const std::vector<std::int32_t> kWorkedExample = {
+    20000, 20000, 20000, 20000, 19000, 9000, 9000, 8800, 8500, 8000, 3000, 2500, 2400, 2400, 2400};
 
 CacheDescription Described(std::int64_t l1, std::int64_t l2) {
   CacheDescription d;
@@ -168,18 +167,18 @@ TEST_F(StartupTest, DropsAreCheckedAgainstTheProcessorsDescription) {
   const Case cases[] = {
       {kWorkedExample, std::nullopt, "32 Kbyte", "Measured", "1024 Kbyte", "Measured",
        "no description: the rules alone"},
-      {kWorkedExample, Described(32768, 1048576), "32 Kbyte", "Measured", "1024 Kbyte",
-       "Measured", "the description agrees"},
-      {kWorkedExample, Described(32768, 2097152), "32 Kbyte", "Measured", "2048 Kbyte",
-       "Measured", "a drop after 1 MB agrees with a 2 MB cache"},
+      {kWorkedExample, Described(32768, 1048576), "32 Kbyte", "Measured", "1024 Kbyte", "Measured",
+       "the description agrees"},
+      {kWorkedExample, Described(32768, 2097152), "32 Kbyte", "Measured", "2048 Kbyte", "Measured",
+       "a drop after 1 MB agrees with a 2 MB cache"},
       {kWorkedExample, Described(32768, 524288), "32 Kbyte", "Measured", "512 Kbyte", "too far",
        "a drop after 1 MB cannot come from a 512 KB cache"},
       {l3_edge, Described(32768, 524288), "32 Kbyte", "Measured", "512 Kbyte", "too far",
        "the memory edge at 8 MB is not the L2 cache"},
       {drops_at({1, 8}), Described(32768, 524288), "32 Kbyte", "too far", "512 Kbyte", "Measured",
        "a drop at 4 KB is not the L1 cache"},
-      {drops_at({4}), Described(32768, 524288), "32 Kbyte", "Measured", "512 Kbyte",
-       "too far", "one drop at 32 KB satisfies both rules; only L1 keeps it"},
+      {drops_at({4}), Described(32768, 524288), "32 Kbyte", "Measured", "512 Kbyte", "too far",
+       "one drop at 32 KB satisfies both rules; only L1 keeps it"},
       {drops_at({5}), l1_only, "64 Kbyte", "not below the L2 size", "64 Kbyte", "Measured",
        "an L1 size not below the measured L2 size does not stand"},
       {std::vector<std::int32_t>(15, 5000), Described(32768, 524288), "32 Kbyte", "no drop",
@@ -260,7 +259,8 @@ TEST_F(StartupTest, FastestWindowIgnoresDisturbedWindowsAndWarmsUpFirst) {
       {{0}, 976562, "steady"},
       {{5'000'000, 0, 9'000'000}, 976562, "disturbed windows are not the fastest"},
       {{5'000'000, 5'000'000, 5'000'000, 5'000'000, 5'000'000, 5'000'000, 0},
-       976562, "one clean window of seven is enough"},
+       976562,
+       "one clean window of seven is enough"},
   };
   for (const Case& c : cases) {
     std::vector<std::int64_t> calls;
@@ -316,9 +316,9 @@ TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
   std::vector<std::string> order;
   for (const auto& e : screen.log)
     if (e.rfind("Form2Label3=", 0) != 0 && e != "Pump") order.push_back(e.substr(0, e.find('=')));
-  EXPECT_EQ(order, (std::vector<std::string>{"Form2 shown", "Panel8", "Panel13", "Panel14",
-                                             "Panel11", "Panel12", "Panel15", "Panel9",
-                                             "Panel7", "Form2 hidden"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Form2 shown", "Panel8", "Panel13", "Panel14", "Panel11",
+                                      "Panel12", "Panel15", "Panel9", "Panel7", "Form2 hidden"}));
   EXPECT_EQ(screen.log[1], "Pump");  // the splash paints before the sweep
   EXPECT_EQ(screen.Text(Control::Form2Label3), "[...............");
   EXPECT_EQ(screen.Text(Control::Panel8), "32 Kbyte");
@@ -343,10 +343,9 @@ TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
 }
 
 TEST(CoreNumberTest, NamedCountsAndOthers) {
-  const std::pair<int, const char*> cases[] = {{1, "One Core"},    {2, "Dual Core"},
-                                               {3, "3 Cores"},     {4, "Quadro Core"},
-                                               {6, "6 Cores"},     {8, "Octo Core"},
-                                               {12, "12 Cores"},   {255, "255 Cores"}};
+  const std::pair<int, const char*> cases[] = {
+      {1, "One Core"}, {2, "Dual Core"}, {3, "3 Cores"},   {4, "Quadro Core"},
+      {6, "6 Cores"},  {8, "Octo Core"}, {12, "12 Cores"}, {255, "255 Cores"}};
   for (const auto& [count, text] : cases)
     EXPECT_EQ(CoreNumberText(static_cast<std::uint8_t>(count)), text);
 }
@@ -359,8 +358,7 @@ TEST(ActivationTest, ClockThenTheProcessorsRecord) {
   const Case cases[] = {
       {platform::ProcessorKey{"  Some CPU @ 3.0GHz", "GenuineIntel",
                               "x86 Family 6 Model 158 Stepping 10"},
-       "  Some CPU @ 3.0GHz [2394.567 Mhz]", "x86 Family 6 Model 158 Stepping 10",
-       "GenuineIntel"},
+       "  Some CPU @ 3.0GHz [2394.567 Mhz]", "x86 Family 6 Model 158 Stepping 10", "GenuineIntel"},
       {platform::ProcessorKey{"", "AuthenticAMD", ""}, " [2394.567 Mhz]", "", "AuthenticAMD"},
       {std::nullopt, "N/A", "N/A", "N/A"},
   };
@@ -411,10 +409,10 @@ TEST(MemorySpeedTest, ReadLoopStaysInsideTheBlock) {
   auto* base = static_cast<unsigned char*>(guard.data());
   ASSERT_EQ(mprotect(base, page, PROT_NONE), 0);
   ASSERT_EQ(mprotect(base + 4 * page, page, PROT_NONE), 0);
-  for (const std::size_t size : {std::size_t{64}, std::size_t{512}, std::size_t{576},
-                                 3 * page - 64, 3 * page}) {
+  for (const std::size_t size :
+       {std::size_t{64}, std::size_t{512}, std::size_t{576}, 3 * page - 64, 3 * page}) {
     ReadPasses(base + 4 * page - size, size, 3);  // ends at the guard page
-    ReadPasses(base + page, size, 3);              // starts after the guard page
+    ReadPasses(base + page, size, 3);             // starts after the guard page
   }
 }
 

@@ -37,8 +37,7 @@ TEST_F(TotalScoreTest, ThreeStageRoundingTiesToEven) {
       {1001, 1003, 190, 474, "351 + 123"},
       {0, 0, 0, 0, "nothing measured"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ComputeTotalScore(c.alu, c.fpu, c.mt), c.total) << c.why;
+  for (const Case& c : cases) EXPECT_EQ(ComputeTotalScore(c.alu, c.fpu, c.mt), c.total) << c.why;
 }
 
 TEST(ResultCodeTest, DigitsBecomeLettersAndTheCodeIsCut) {

@@ -29,13 +29,13 @@
 #include <vector>
 
 #include "Centring.h"
-#include "FakeMachine.h"
-#include "ReportRun.h"
 #include "ComparisonDialog.h"
+#include "FakeMachine.h"
 #include "Fonts.h"
 #include "HomepageAddress.h"
 #include "Locale.h"
 #include "MarkExplanation.h"
+#include "ReportRun.h"
 #include "ResultJson.h"
 #include "ScratchFolder.h"
 #include "StatusLine.h"
@@ -109,15 +109,15 @@ TEST(MainWindowTest, FrameTitleAndFixedSize) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("    Velistra Multi Core   v. 2.0.0    -    RC1    -    ") +
-                                    QString::fromUtf8(HomepageAddress) + QStringLiteral("     "));
+  EXPECT_EQ(form.windowTitle(),
+            QStringLiteral("    Velistra Multi Core   v. 2.0.0    -    RC1    -    ") +
+                QString::fromUtf8(HomepageAddress) + QStringLiteral("     "));
   EXPECT_EQ(form.font().family(), "Tahoma");
   EXPECT_EQ(form.font().pixelSize(), 11);
 
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const WindowPosition centre = CentredPosition(screen.width(), screen.height(),
-                                                form.frameGeometry().width(),
-                                                form.frameGeometry().height());
+  const WindowPosition centre = CentredPosition(
+      screen.width(), screen.height(), form.frameGeometry().width(), form.frameGeometry().height());
   EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(centre.left, centre.top));
 
   auto* close = Find<QPushButton>(form, "Button2");
@@ -180,14 +180,14 @@ TEST(MainWindowTest, AboutPageTextsAndHomepageLink) {
     EXPECT_FALSE(LabelText(form, name).isEmpty()) << name;
 
   const std::vector<std::pair<const char*, const char*>> listings = {
-      {"Label74", "fld y"},           {"Label75", "fld x"},       {"Label76", "fyl2x"},
-      {"Label77", "fld st(0)"},       {"Label78", "frndint"},     {"Label79", "fsubr st(0),st(1)"},
-      {"Label80", "f2xm1"},           {"Label81", "fld1"},        {"Label82", "faddp"},
-      {"Label83", "fscale"},          {"Label84", "fxch st(1) "}, {"Label98", "fstp st"},
-      {"Label97", "xor eax,eax"},     {"Label96", "@@read:"},     {"Label85", "mov edi,[ebx+eax] "},
-      {"Label86", "add eax,64"},      {"Label87", "cmp eax,edx"}, {"Label88", "jb  @@read"},
-      {"Label89", "dec ecx "},        {"Label90", "jnz @@rep "},  {"Label91", "call GetTickCount"},
-      {"Label92", "pop edx"},         {"Label93", "pop edi "},    {"Label94", "pop ebx"},
+      {"Label74", "fld y"},       {"Label75", "fld x"},       {"Label76", "fyl2x"},
+      {"Label77", "fld st(0)"},   {"Label78", "frndint"},     {"Label79", "fsubr st(0),st(1)"},
+      {"Label80", "f2xm1"},       {"Label81", "fld1"},        {"Label82", "faddp"},
+      {"Label83", "fscale"},      {"Label84", "fxch st(1) "}, {"Label98", "fstp st"},
+      {"Label97", "xor eax,eax"}, {"Label96", "@@read:"},     {"Label85", "mov edi,[ebx+eax] "},
+      {"Label86", "add eax,64"},  {"Label87", "cmp eax,edx"}, {"Label88", "jb  @@read"},
+      {"Label89", "dec ecx "},    {"Label90", "jnz @@rep "},  {"Label91", "call GetTickCount"},
+      {"Label92", "pop edx"},     {"Label93", "pop edi "},    {"Label94", "pop ebx"},
       {"Label95", "sub eax,edx"}};
   for (const auto& [name, text] : listings) EXPECT_EQ(LabelText(form, name), text) << name;
 
@@ -225,11 +225,11 @@ TEST(MainWindowTest, AboutPageTextsAndHomepageLink) {
   EXPECT_TRUE(notices[0].contains(home)) << notices[0].toStdString();
 }
 
-const char* const kSlots[] = {
-    "Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30", "Panel31",
-    "Panel32", "Panel33", "Panel34", "Panel35", "Panel36", "Panel37", "Panel38",
-    "Panel39", "Panel40", "Panel42", "Panel43", "Panel44", "Panel45", "Panel46",
-    "Panel47", "Panel48", "Panel49", "Label56", "Label57", "Label58", "Label59"};
+const char* const kSlots[] = {"Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30",
+                              "Panel31", "Panel32", "Panel33", "Panel34", "Panel35", "Panel36",
+                              "Panel37", "Panel38", "Panel39", "Panel40", "Panel42", "Panel43",
+                              "Panel44", "Panel45", "Panel46", "Panel47", "Panel48", "Panel49",
+                              "Label56", "Label57", "Label58", "Label59"};
 
 TEST(BenchmarkPageTest, RowsCaptionsAndSlotsAtStart) {
   TestForm form;
@@ -242,21 +242,36 @@ TEST(BenchmarkPageTest, RowsCaptionsAndSlotsAtStart) {
     EXPECT_EQ(box->title(), title);
   }
   const std::vector<std::pair<const char*, const char*>> rows = {
-      {"Label26", "Fibonachi digits"},    {"Label27", "Factorial formula"},
-      {"Label28", "Ferma formula"},       {"Label29", "Brute force "},
-      {"Label30", "Matrix addition"},     {"Label31", "Matrix multiply"},
-      {"Label32", "Quick sort [256kb]"},  {"Label33", "Non-attack Queens"},
-      {"Label34", "Hyperbolic cosecant"}, {"Label35", "Hyperbolic tangent"},
-      {"Label36", "Digit Pi  "},          {"Label38", "Mandelbrot's fractal"},
-      {"Label39", "Pictures morphing"},   {"Label37", "Factorial"},
-      {"Label40", "Prime"},               {"Label41", "Digit"},
-      {"Label42", "e    "},               {"Label43", "Fibonachi digits"},
-      {"Label44", "Factorial formula"},   {"Label45", "Ferma formula"},
-      {"Label46", "Quick sort [256kb]"},  {"Label47", "Hyperbolic cosecant"},
-      {"Label48", "Digit  "},             {"Label73", "e  "},
-      {"Label49", "Pictures morphing"},   {"Label50", "Prime"},
-      {"Label51", "System results"},      {"Label52", "ALU Score:"},
-      {"Label53", "FPU Score:"},          {"Label54", "MT Score:"},
+      {"Label26", "Fibonachi digits"},
+      {"Label27", "Factorial formula"},
+      {"Label28", "Ferma formula"},
+      {"Label29", "Brute force "},
+      {"Label30", "Matrix addition"},
+      {"Label31", "Matrix multiply"},
+      {"Label32", "Quick sort [256kb]"},
+      {"Label33", "Non-attack Queens"},
+      {"Label34", "Hyperbolic cosecant"},
+      {"Label35", "Hyperbolic tangent"},
+      {"Label36", "Digit Pi  "},
+      {"Label38", "Mandelbrot's fractal"},
+      {"Label39", "Pictures morphing"},
+      {"Label37", "Factorial"},
+      {"Label40", "Prime"},
+      {"Label41", "Digit"},
+      {"Label42", "e    "},
+      {"Label43", "Fibonachi digits"},
+      {"Label44", "Factorial formula"},
+      {"Label45", "Ferma formula"},
+      {"Label46", "Quick sort [256kb]"},
+      {"Label47", "Hyperbolic cosecant"},
+      {"Label48", "Digit  "},
+      {"Label73", "e  "},
+      {"Label49", "Pictures morphing"},
+      {"Label50", "Prime"},
+      {"Label51", "System results"},
+      {"Label52", "ALU Score:"},
+      {"Label53", "FPU Score:"},
+      {"Label54", "MT Score:"},
       {"Label55", "Total Score:"}};
   for (const auto& [name, text] : rows) EXPECT_EQ(LabelText(form, name), text) << name;
   auto* run = Find<QPushButton>(form, "Button1");
@@ -360,15 +375,19 @@ TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
       if (row != 3) return;
       EXPECT_TRUE(close_button->isEnabled());
       EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-      if (close_box) form.close();
-      else QTest::mouseClick(close_button, Qt::LeftButton);
+      if (close_box)
+        form.close();
+      else
+        QTest::mouseClick(close_button, Qt::LeftButton);
     }));
     QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
     EXPECT_EQ(events, (std::vector<std::string>{"row 0", "row 1", "row 2", "row 3", "row 4",
                                                 "row 5", "row 6", "row 7", "quit"}))
         << (close_box ? "close box" : "CLOSE");
-    EXPECT_TRUE(Find<QStatusBar>(form, "StatusBar1")->currentMessage().startsWith(
-        "  Your system scores: "));  // the run's final text was set before the end
+    EXPECT_TRUE(
+        Find<QStatusBar>(form, "StatusBar1")
+            ->currentMessage()
+            .startsWith("  Your system scores: "));  // the run's final text was set before the end
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
@@ -445,8 +464,8 @@ TEST(StartupTest, SplashFirstThenTheFilledWindowThenActivation) {
 TEST(RamInfoTest, PageSwitchesTheTimerAndRefreshes) {
   TestForm form;
   form.show();
-  for (const char* slot : {"Panel17", "Panel18", "Panel19", "Panel20", "Panel21", "Panel22",
-                           "Panel23", "Label24"})
+  for (const char* slot :
+       {"Panel17", "Panel18", "Panel19", "Panel20", "Panel21", "Panel22", "Panel23", "Label24"})
     EXPECT_EQ(LabelText(form, slot), "N/D") << slot;
   auto* pages = Find<QTabWidget>(form, "PageControl1");
   ASSERT_NE(pages, nullptr);
@@ -503,10 +522,14 @@ TEST(RamInfoTest, AnErrorOfTheTimerIsShownOnceUntilWhatIsWrongChanges) {
 TEST(DiagnosticPageTest, RowsBoxesAndButtonsAtStart) {
   TestForm form;
   const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
-      {"Label60", "Cache L1 Data write", "CheckBox2"}, {"Label67", "Cache L1 Data read", "CheckBox1"},
-      {"Label61", "Cache L2 write", "CheckBox3"},      {"Label68", "Cache L2 read", "CheckBox6"},
-      {"Label62", "RAM Controler write", "CheckBox4"}, {"Label69", "RAM Controler read", "CheckBox7"},
-      {"Label70", "[ALU] Ferma formula", "CheckBox8"}, {"Label71", "[FPU] Max. burn CPU*", "CheckBox9"}};
+      {"Label60", "Cache L1 Data write", "CheckBox2"},
+      {"Label67", "Cache L1 Data read", "CheckBox1"},
+      {"Label61", "Cache L2 write", "CheckBox3"},
+      {"Label68", "Cache L2 read", "CheckBox6"},
+      {"Label62", "RAM Controler write", "CheckBox4"},
+      {"Label69", "RAM Controler read", "CheckBox7"},
+      {"Label70", "[ALU] Ferma formula", "CheckBox8"},
+      {"Label71", "[FPU] Max. burn CPU*", "CheckBox9"}};
   for (const auto& [label, text, box] : rows) {
     EXPECT_EQ(LabelText(form, label), text);
     auto* check = Find<QCheckBox>(form, box);
@@ -514,8 +537,8 @@ TEST(DiagnosticPageTest, RowsBoxesAndButtonsAtStart) {
     EXPECT_EQ(check->text(), "On");
     EXPECT_TRUE(check->isChecked()) << box;
   }
-  for (const char* slot : {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57",
-                           "Panel58", "Panel59"})
+  for (const char* slot :
+       {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57", "Panel58", "Panel59"})
     EXPECT_EQ(LabelText(form, slot), "") << slot;
   EXPECT_EQ(LabelText(form, "Label72"), "Stability diagnostic");
   EXPECT_EQ(LabelText(form, "Label25"), "* Can work in 1-4 threads");
@@ -532,7 +555,7 @@ TEST(DiagnosticPageTest, RowsBoxesAndButtonsAtStart) {
 // Fake diagnostic tests that pump once and may act on the window meanwhile.
 diag::DiagnosticEnvironment FakeDiagnostic(std::function<void(int)> during_row = {}) {
   diag::DiagnosticEnvironment env;
-  diag::DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read, &env.l2_write,
+  diag::DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read,   &env.l2_write,
                                                 &env.l2_read,  &env.ram_write, &env.ram_read,
                                                 &env.alu_burn, &env.fpu_burn};
   for (int i = 0; i < 8; ++i)
@@ -566,8 +589,8 @@ TEST(DiagnosticPageTest, TestItRunsAPassWithTheTimerOn) {
   EXPECT_FALSE(form.Timer2->isActive());
   EXPECT_EQ(benchmark_kernels, 0);
   EXPECT_EQ(form.diagnostic_state().PassCount, 1);
-  for (const char* slot : {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57",
-                           "Panel58", "Panel59"})
+  for (const char* slot :
+       {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57", "Panel58", "Panel59"})
     EXPECT_EQ(LabelText(form, slot), "done: Ok") << slot;
   EXPECT_EQ(Find<QPushButton>(form, "Button5")->text(), "Stop");
 }
@@ -670,7 +693,6 @@ TEST(SplashTest, CreatedHiddenCentredWithItsLabels) {
   EXPECT_EQ(LabelText(splash, "Label4"), "]");
 }
 
-
 // The final score line is the user's to copy: every character must show.
 // Its longest forms: the total at the far end of the 32-bit range the formula
 // allows (eleven characters), and a 20-character checksum, once as the
@@ -736,13 +758,13 @@ long Ink(const QFont& font) {
 TEST(FontsTest, BoldControlsUseABoldFace) {
   TestForm form;
   const std::vector<const QWidget*> bold = {
-      Find(form, "StatusBar1"), Find(form, "Label24"), Find(form, "Label42"),
-      Find(form, "Label51"),    Find(form, "Label52"), Find(form, "Label53"),
-      Find(form, "Label54"),    Find(form, "Label55"), Find(form, "Label56"),
-      Find(form, "Label57"),    Find(form, "Label58"), Find(form, "Label59"),
-      Find(form, "Label72"),    Find(form, "Label73"), Find(form, "Label105"),
-      Find(form.splash(), "Label1"), Find(form.splash(), "Label2"),
-      Find(form.splash(), "Label3"), Find(form.splash(), "Label4")};
+      Find(form, "StatusBar1"),      Find(form, "Label24"),         Find(form, "Label42"),
+      Find(form, "Label51"),         Find(form, "Label52"),         Find(form, "Label53"),
+      Find(form, "Label54"),         Find(form, "Label55"),         Find(form, "Label56"),
+      Find(form, "Label57"),         Find(form, "Label58"),         Find(form, "Label59"),
+      Find(form, "Label72"),         Find(form, "Label73"),         Find(form, "Label105"),
+      Find(form.splash(), "Label1"), Find(form.splash(), "Label2"), Find(form.splash(), "Label3"),
+      Find(form.splash(), "Label4")};
   for (const QWidget* w : bold) {
     ASSERT_NE(w, nullptr);
     const_cast<QWidget*>(w)->ensurePolished();
@@ -756,32 +778,61 @@ TEST(FontsTest, BoldControlsUseABoldFace) {
 TEST(AccessibilityTest, ValueSlotsAreNamedByTheirCaptions) {
   TestForm form;
   const std::vector<std::pair<const char*, const char*>> value_slots = {
-      {"Panel4", "CPU Name"}, {"Panel5", "Family Id"}, {"Panel6", "Vendor"},
-      {"Panel7", "Features"}, {"Panel11", "Core Cache L1"}, {"Panel8", "Core Cache L2"},
-      {"Panel9", "Core Number"}, {"Panel10", "Core Speed"}, {"Panel12", "L1 Speed"},
-      {"Panel13", "L2 Speed"}, {"Panel14", "Mem read"}, {"Panel15", "Mem write"},
-      {"Panel17", "Virtual memory"}, {"Panel18", "Virtual mem. in use"},
-      {"Panel19", "Size of pagefile"}, {"Panel20", "Pagefile in use"},
-      {"Panel21", "Physical memory"}, {"Panel22", "Physical mem. in use"},
+      {"Panel4", "CPU Name"},
+      {"Panel5", "Family Id"},
+      {"Panel6", "Vendor"},
+      {"Panel7", "Features"},
+      {"Panel11", "Core Cache L1"},
+      {"Panel8", "Core Cache L2"},
+      {"Panel9", "Core Number"},
+      {"Panel10", "Core Speed"},
+      {"Panel12", "L1 Speed"},
+      {"Panel13", "L2 Speed"},
+      {"Panel14", "Mem read"},
+      {"Panel15", "Mem write"},
+      {"Panel17", "Virtual memory"},
+      {"Panel18", "Virtual mem. in use"},
+      {"Panel19", "Size of pagefile"},
+      {"Panel20", "Pagefile in use"},
+      {"Panel21", "Physical memory"},
+      {"Panel22", "Physical mem. in use"},
       {"Panel23", "Core realtime clock"},
-      {"Panel25", "Fibonachi digits"}, {"Panel26", "Factorial formula"},
-      {"Panel27", "Ferma formula"}, {"Panel28", "Brute force"}, {"Panel29", "Matrix addition"},
-      {"Panel30", "Matrix multiply"}, {"Panel31", "Quick sort [256kb]"},
+      {"Panel25", "Fibonachi digits"},
+      {"Panel26", "Factorial formula"},
+      {"Panel27", "Ferma formula"},
+      {"Panel28", "Brute force"},
+      {"Panel29", "Matrix addition"},
+      {"Panel30", "Matrix multiply"},
+      {"Panel31", "Quick sort [256kb]"},
       {"Panel32", "Non-attack Queens"},
-      {"Panel33", "Hyperbolic cosecant"}, {"Panel34", "Hyperbolic tangent"},
-      {"Panel35", "Digit Pi"}, {"Panel36", "Mandelbrot's fractal"},
-      {"Panel37", "Pictures morphing"}, {"Panel38", "Factorial"}, {"Panel39", "Prime"},
+      {"Panel33", "Hyperbolic cosecant"},
+      {"Panel34", "Hyperbolic tangent"},
+      {"Panel35", "Digit Pi"},
+      {"Panel36", "Mandelbrot's fractal"},
+      {"Panel37", "Pictures morphing"},
+      {"Panel38", "Factorial"},
+      {"Panel39", "Prime"},
       {"Panel40", "Digit e"},
-      {"Panel42", "Fibonachi digits"}, {"Panel43", "Factorial formula"},
-      {"Panel44", "Ferma formula"}, {"Panel45", "Quick sort [256kb]"},
-      {"Panel46", "Hyperbolic cosecant"}, {"Panel47", "Digit e"},
-      {"Panel48", "Pictures morphing"}, {"Panel49", "Prime"},
-      {"Label56", "ALU Score"}, {"Label57", "FPU Score"}, {"Label58", "MT Score"},
+      {"Panel42", "Fibonachi digits"},
+      {"Panel43", "Factorial formula"},
+      {"Panel44", "Ferma formula"},
+      {"Panel45", "Quick sort [256kb]"},
+      {"Panel46", "Hyperbolic cosecant"},
+      {"Panel47", "Digit e"},
+      {"Panel48", "Pictures morphing"},
+      {"Panel49", "Prime"},
+      {"Label56", "ALU Score"},
+      {"Label57", "FPU Score"},
+      {"Label58", "MT Score"},
       {"Label59", "Total Score"},
-      {"Panel52", "Cache L1 Data write"}, {"Panel55", "Cache L1 Data read"},
-      {"Panel53", "Cache L2 write"}, {"Panel56", "Cache L2 read"},
-      {"Panel54", "RAM Controler write"}, {"Panel57", "RAM Controler read"},
-      {"Panel58", "[ALU] Ferma formula"}, {"Panel59", "[FPU] Max. burn CPU*"}};
+      {"Panel52", "Cache L1 Data write"},
+      {"Panel55", "Cache L1 Data read"},
+      {"Panel53", "Cache L2 write"},
+      {"Panel56", "Cache L2 read"},
+      {"Panel54", "RAM Controler write"},
+      {"Panel57", "RAM Controler read"},
+      {"Panel58", "[ALU] Ferma formula"},
+      {"Panel59", "[FPU] Max. burn CPU*"}};
   for (const auto& [name, caption] : value_slots) {
     auto* slot = Find<QLabel>(form, name);
     ASSERT_NE(slot, nullptr);
@@ -798,9 +849,9 @@ TEST(AccessibilityTest, ValueSlotsAreNamedByTheirCaptions) {
   EXPECT_EQ(QAccessible::queryAccessibleInterface(Find(form, "Label58"))->text(QAccessible::Name),
             "MT Score 2T");
   // Every command and check box is reached with the Tab key.
-  for (const char* name : {"Button1", "Button2", "Button3", "Button5", "CheckBox1", "CheckBox2",
-                           "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
-                           "CheckBox8", "CheckBox9"})
+  for (const char* name :
+       {"Button1", "Button2", "Button3", "Button5", "CheckBox1", "CheckBox2", "CheckBox3",
+        "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9"})
     EXPECT_TRUE(Find(form, name)->focusPolicy() & Qt::TabFocus) << name;
 }
 
@@ -818,7 +869,8 @@ TEST(ToolTipTest, WrappedToTheWindowInTheTooltipFace) {
   form.show();
   QString long_hint;
   for (int i = 0; i < 12; ++i) long_hint += QStringLiteral("Instruction sets executed: SSE4.1 ");
-  long_hint += QStringLiteral("\nNot executed: AVX-512-with-a-very-long-name-without-any-blank-in-it-at-all");
+  long_hint += QStringLiteral(
+      "\nNot executed: AVX-512-with-a-very-long-name-without-any-blank-in-it-at-all");
   form.screen().SetHint(platform::Control::Panel7, long_hint.toStdString());
   for (const char* name : {"Panel7", "Label105"}) {
     QWidget* tip = ShownToolTip(Find(form, name));

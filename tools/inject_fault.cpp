@@ -65,7 +65,9 @@ std::vector<Mapping> Mappings(pid_t pid) {
   return maps;
 }
 
-bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+bool Alive(pid_t pid) {
+  return kill(pid, 0) == 0 || errno == EPERM;
+}
 
 class Memory {
  public:

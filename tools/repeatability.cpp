@@ -39,9 +39,9 @@
 #include <vector>
 
 #include "Affinity.h"
+#include "AluGroup.h"
 #include "Clock.h"
 #include "FloatingPoint.h"
-#include "AluGroup.h"
 #include "MultiThreadGroup.h"
 
 extern char** environ;
@@ -160,7 +160,8 @@ int Bench(const std::string& binary, int runs) {
     totals.push_back(b["total_score"].get<double>());
     bool disturbed = false;
     for (const char* group : {"alu", "fpu", "multi_thread"})
-      for (const Json& row : b[group]["rows"]) disturbed = disturbed || row["disturbed"].get<bool>();
+      for (const Json& row : b[group]["rows"])
+        disturbed = disturbed || row["disturbed"].get<bool>();
     std::printf("run %d: total %d, %.1f s%s\n", run, b["total_score"].get<int>(), wall,
                 disturbed ? ", marked disturbed" : "");
     if (disturbed) disturbed_runs.push_back(run);
@@ -176,15 +177,16 @@ int Bench(const std::string& binary, int runs) {
   }
   const Stats t = StatsOf(totals);
   std::printf("%-36s %9.0f %9.0f %9.0f %7.2f\n", "total", t.median, t.min, t.max, t.cv);
-  std::printf("%-36s %9.0f %9.0f %9.0f %7.2f  (ms, %zu loops)\n", "control", c.median, c.min,
-              c.max, c.cv, control.size());
+  std::printf("%-36s %9.0f %9.0f %9.0f %7.2f  (ms, %zu loops)\n", "control", c.median, c.min, c.max,
+              c.cv, control.size());
   const Stats tc = StatsOf(throughput);
   std::printf("%-36s %9.0f %9.0f %9.0f %7.2f  (ms, %zu runs in this process)\n",
               "control: Fibonachi digits kernel", tc.median, tc.min, tc.max, tc.cv,
               throughput.size());
-  std::printf("\nworst row CV %.2f %% = %.1f x the control's; total CV %.2f %%; runs marked "
-              "disturbed: %zu of %d\n",
-              worst, c.cv > 0 ? worst / c.cv : 0.0, t.cv, disturbed_runs.size(), runs);
+  std::printf(
+      "\nworst row CV %.2f %% = %.1f x the control's; total CV %.2f %%; runs marked "
+      "disturbed: %zu of %d\n",
+      worst, c.cv > 0 ? worst / c.cv : 0.0, t.cv, disturbed_runs.size(), runs);
 
   // Two-worker efficiency: each multi-thread row's sum against twice the
   // single-thread mark of the same kernel, medians of the runs.
@@ -221,8 +223,8 @@ double TscMhzFromKernel() {
 int Startup(const std::string& binary, int runs) {
   const double tsc = TscMhzFromKernel();
   std::printf("counter's rate from the kernel: %.3f MHz\n", tsc);
-  std::printf("%3s %-11s %-26s %-11s %-26s %11s %10s %8s %9s %7s\n", "#", "L1", "L1 source",
-              "L2", "L2 source", "Mem read", "clock", "error %", "loaded", "time s");
+  std::printf("%3s %-11s %-26s %-11s %-26s %11s %10s %8s %9s %7s\n", "#", "L1", "L1 source", "L2",
+              "L2 source", "Mem read", "clock", "error %", "loaded", "time s");
   std::vector<double> times;
   for (int run = 1; run <= runs; ++run) {
     const auto [out, wall] = RunReport(binary, {"--json"});
@@ -233,12 +235,12 @@ int Startup(const std::string& binary, int runs) {
     const auto kbyte = [&](const char* key) {
       return std::to_string(p[key].get<std::int64_t>() / 1024) + " Kbyte";
     };
-    std::printf("%3d %-11s %-26s %-11s %-26s %6lld Mb/s %10.3f %8.4f %9.1f %7.2f\n", run,
-                kbyte("l1_bytes").c_str(), p["l1_source"].get<std::string>().c_str(),
-                kbyte("l2_bytes").c_str(), p["l2_source"].get<std::string>().c_str(),
-                static_cast<long long>(p["memory_read_bytes_per_second"].get<std::int64_t>() /
-                                       1048576),
-                mhz, tsc > 0 ? (mhz - tsc) / tsc * 100 : 0.0, loaded, wall);
+    std::printf(
+        "%3d %-11s %-26s %-11s %-26s %6lld Mb/s %10.3f %8.4f %9.1f %7.2f\n", run,
+        kbyte("l1_bytes").c_str(), p["l1_source"].get<std::string>().c_str(),
+        kbyte("l2_bytes").c_str(), p["l2_source"].get<std::string>().c_str(),
+        static_cast<long long>(p["memory_read_bytes_per_second"].get<std::int64_t>() / 1048576),
+        mhz, tsc > 0 ? (mhz - tsc) / tsc * 100 : 0.0, loaded, wall);
     std::fflush(stdout);
     times.push_back(wall);
   }
@@ -260,9 +262,9 @@ int Scaling(int repeats) {
     std::fprintf(stderr, "needs two processors\n");
     return 2;
   }
-  const char* names[] = {"Fibonachi digits",    "Factorial formula", "Ferma formula",
-                         "Quick sort [256kb]",  "Hyperbolic cosecant", "Digit e",
-                         "Pictures morphing",   "Prime"};
+  const char* names[] = {
+      "Fibonachi digits",    "Factorial formula", "Ferma formula",     "Quick sort [256kb]",
+      "Hyperbolic cosecant", "Digit e",           "Pictures morphing", "Prime"};
   std::printf("%-22s %10s %12s %12s %10s %10s\n", "kernel", "alone", "2 threads", "2 processes",
               "eff. thr", "eff. proc");
   const bench::MtTests& tests = bench::DefaultMtTests();

@@ -35,16 +35,17 @@ double NsPerCall(F f, long double low, long double span) {
 int main() {
   platform::SetKernelFpuMode();
   for (int pass = 1; pass <= 2; ++pass) {
-    const double x87_cos = NsPerCall([](long double x) { return platform::X87Cos(x); }, 0.0L, 200.0L);
+    const double x87_cos =
+        NsPerCall([](long double x) { return platform::X87Cos(x); }, 0.0L, 200.0L);
     const double libm_cos = NsPerCall([](long double x) { return cosl(x); }, 0.0L, 200.0L);
     const double x87_exp =
         NsPerCall([](long double x) { return platform::X87Exp(x); }, -250.0L, 500.0L);
     const double libm_exp = NsPerCall([](long double x) { return expl(x); }, -250.0L, 500.0L);
     std::printf("pass %d (%d calls each)\n", pass, kCalls);
-    std::printf("  cos: platform::X87Cos %7.2f ns   cosl %7.2f ns   (cosl / fcos %.1fx)\n", x87_cos, libm_cos,
-                libm_cos / x87_cos);
-    std::printf("  exp: platform::X87Exp %7.2f ns   expl %7.2f ns   (expl / x87 %.1fx)\n", x87_exp, libm_exp,
-                libm_exp / x87_exp);
+    std::printf("  cos: platform::X87Cos %7.2f ns   cosl %7.2f ns   (cosl / fcos %.1fx)\n", x87_cos,
+                libm_cos, libm_cos / x87_cos);
+    std::printf("  exp: platform::X87Exp %7.2f ns   expl %7.2f ns   (expl / x87 %.1fx)\n", x87_exp,
+                libm_exp, libm_exp / x87_exp);
   }
   return 0;
 }
