@@ -143,29 +143,9 @@ std::vector<std::string> Series(const std::string& text, std::vector<std::string
   return series;
 }
 
-// The clock's text, the one text that shows the user's decimal separator,
-// as the CPU name ends with it: "... [2893,456 Mhz]".
-std::string ClockTextOfName(const std::string& name) {
-  const std::size_t open = name.rfind('[');
-  const std::size_t close = name.rfind(" Mhz]");
-  if (open == std::string::npos || close == std::string::npos || close < open) return "";
-  return name.substr(open + 1, close - open - 1);
-}
-
-// `text` with every occurrence of the clock's text written with a point, and
-// that text as it was.
-std::string WithClockPoint(std::string text, const std::string& clock) {
-  std::string pointed = clock;
-  std::replace(pointed.begin(), pointed.end(), ',', '.');
-  if (clock.empty()) return text;
-  for (std::size_t at = 0; (at = text.find(clock, at)) != std::string::npos; at += pointed.size())
-    text.replace(at, clock.size(), pointed);
-  return text;
-}
-
 // The same machine under a locale with a decimal comma and under "C": the
-// same figures written the same way, but for the clock's text, which shows
-// the user's decimal separator.
+// same figures written the same way; only the text output shows the clock
+// with the user's decimal separator.
 TEST(ReportLocale, FiguresReadTheSameUnderACommaLocale) {
   constexpr const char* kComma = "de_DE.UTF-8";
   const locale_t comma = newlocale(LC_ALL_MASK, kComma, static_cast<locale_t>(nullptr));
@@ -174,43 +154,38 @@ TEST(ReportLocale, FiguresReadTheSameUnderACommaLocale) {
   const std::string under_comma = std::string("LC_ALL=") + kComma;
   const std::string under_c = "LC_ALL=C";
 
-  struct Run {
-    std::string clock;  // the clock's text
-    std::string out;    // the output, the clock's text written with a point
-  };
   const auto run = [](const std::string& format, const std::string& environment) {
     const Result r = RunReport(format + " --no-save", "2>/dev/null", environment);
     EXPECT_EQ(r.status, 0) << environment << " " << format << "\n" << r.out;
-    std::string name;
-    if (format == "--json") {
-      name = nlohmann::json::parse(r.out)["cpu_info"]["CPU Name"];
-    } else {
-      const auto info = testing_support::ParseExposition(r.out).Find("velistra_cpu_info");
-      if (!info.empty()) name = info[0].labels.at("name");
-    }
-    const std::string clock = ClockTextOfName(name);
-    EXPECT_FALSE(clock.empty()) << environment << " " << format << ": " << name;
-    return Run{clock, WithClockPoint(r.out, clock)};
+    return r.out;
   };
 
+  // The JSON and the metrics carry numbers only: the same under both.
   for (const std::string format : {"--json", "--format prometheus"}) {
     SCOPED_TRACE(format);
-    const Run in_comma = run(format, under_comma);
-    const Run in_c = run(format, under_c);
-    // The clock's text follows the locale, the figure's digits either side.
-    EXPECT_EQ(in_comma.clock.find('.'), std::string::npos) << in_comma.clock;
-    EXPECT_EQ(in_c.clock.find(','), std::string::npos) << in_c.clock;
+    const std::string in_comma = run(format, under_comma);
+    const std::string in_c = run(format, under_c);
     if (format == "--json") {
       std::vector<std::string> leaves_comma, leaves_c;
-      Leaves(nlohmann::json::parse(in_comma.out), "", leaves_comma);
-      Leaves(nlohmann::json::parse(in_c.out), "", leaves_c);
+      Leaves(nlohmann::json::parse(in_comma), "", leaves_comma);
+      Leaves(nlohmann::json::parse(in_c), "", leaves_c);
       EXPECT_EQ(leaves_comma, leaves_c);
     } else {
       std::vector<std::string> problems;
-      EXPECT_EQ(Series(in_comma.out, problems), Series(in_c.out, problems));
+      EXPECT_EQ(Series(in_comma, problems), Series(in_c, problems));
       EXPECT_EQ(problems, std::vector<std::string>{});
     }
   }
+  // The text shows the clock as the window does, with the user's separator.
+  const auto core_speed = [](const std::string& text) {
+    const std::size_t at = text.find("  Core Speed: ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  const std::string comma_clock = core_speed(run("", under_comma));
+  const std::string c_clock = core_speed(run("", under_c));
+  EXPECT_NE(comma_clock.find(','), std::string::npos) << comma_clock;
+  EXPECT_EQ(comma_clock.find('.'), std::string::npos) << comma_clock;
+  EXPECT_NE(c_clock.find('.'), std::string::npos) << c_clock;
 }
 
 }  // namespace
