@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "InfoPages.h"
 #include "RowTable.h"
 
 namespace {
@@ -38,44 +39,29 @@ std::string SlotName(platform::Control c) {
 }
 
 std::vector<SlotCaption> BuildSlotCaptions() {
-  std::vector<SlotCaption> table = {
-      // CPU Info
-      {"Panel4", {"Label1"}},
-      {"Panel5", {"Label2"}},
-      {"Panel6", {"Label3"}},
-      {"Panel7", {"Label4"}},
-      {"Panel11", {"Label7"}},
-      {"Panel8", {"Label5"}},
-      {"Panel9", {"Label8"}},
-      {"Panel10", {"Label6"}},
-      {"Panel12", {"Label9"}},
-      {"Panel13", {"Label10"}},
-      {"Panel14", {"Label11"}},
-      {"Panel15", {"Label12"}},
-      // Ram Info
-      {"Panel17", {"Label17"}},
-      {"Panel18", {"Label18"}},
-      {"Panel19", {"Label19"}},
-      {"Panel20", {"Label20"}},
-      {"Panel21", {"Label21"}},
-      {"Panel22", {"Label22"}},
-      {"Panel23", {"Label23"}},
-      // Diagnostic
-      {"Panel52", {"Label60"}},
-      {"Panel55", {"Label67"}},
-      {"Panel53", {"Label61"}},
-      {"Panel56", {"Label68"}},
-      {"Panel54", {"Label62"}},
-      {"Panel57", {"Label69"}},
-      {"Panel58", {"Label70"}},
-      {"Panel59", {"Label71"}},
+  std::vector<SlotCaption> table;
+  // CPU Info and Ram Info as the pages' tables have them (the share under
+  // the graph has no caption label).
+  const auto add_page = [&table](const auto& page) {
+    for (const sysinfo::PageSlot& slot : page)
+      if (!slot.caption_labels.empty())
+        table.push_back({SlotName(slot.control), Names(slot.caption_labels)});
   };
+  add_page(sysinfo::kCpuInfoPage);
+  add_page(sysinfo::kRamInfoPage);
   // CPU Benchmark: the rows, then the results, as the row table has them.
   for (const bench::RowDescription& row : bench::kRowTable)
     table.push_back({SlotName(row.slot), Names(row.caption_labels)});
   for (const bench::GroupDescription& group : bench::kGroupTable)
     table.push_back({SlotName(group.score_slot), Names(group.score_label)});
   table.push_back({SlotName(bench::kTotalScoreSlot), Names(bench::kTotalScoreLabel)});
+  // Diagnostic
+  const SlotCaption diagnostic[] = {
+      {"Panel52", {"Label60"}}, {"Panel55", {"Label67"}}, {"Panel53", {"Label61"}},
+      {"Panel56", {"Label68"}}, {"Panel54", {"Label62"}}, {"Panel57", {"Label69"}},
+      {"Panel58", {"Label70"}}, {"Panel59", {"Label71"}},
+  };
+  table.insert(table.end(), std::begin(diagnostic), std::end(diagnostic));
   return table;
 }
 

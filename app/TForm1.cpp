@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <new>
 
+#include "AppError.h"
 #include "Centring.h"
 #include "Comparison.h"
 #include "ComparisonDialog.h"
@@ -123,17 +124,11 @@ void TForm1::FormCreate() {
   move(pos.left, pos.top);
 }
 
-void TForm1::ShowError(const QString& message) {
-  show_error_(message + QStringLiteral("."));
-}
-
 void TForm1::Guarded(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const std::bad_alloc&) {
-    ShowError(QStringLiteral("Out of memory"));
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    show_error_(QString::fromStdString(platform::ErrorBoxText(std::current_exception())));
   }
 }
 

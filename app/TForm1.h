@@ -116,7 +116,6 @@ class TForm1 : public QWidget {
   // Runs a long command: one at a time, errors to the error box, and the
   // program ends once it is over when the user asked to close meanwhile.
   void RunCommand(const std::function<void()>& command);
-  void ShowError(const QString& message);
   // Keeps a complete RUN and saves it when the setting says so.
   void KeepRun(std::chrono::system_clock::time_point started);
   // A failed save shows one box; the same failure again shows none.

@@ -13,9 +13,9 @@ const GroupRows& AluRows() {
 }
 
 void RunAluGroup(platform::Screen& screen, Results& results, const GroupRows& rows,
-                 const MachineSampler& sample) {
-  results.AluScore =
-      RunRows(screen, rows, results.AluMarks, &results.Losses[0], &results.ElapsedMs[0], sample);
+                 const MachineSampler& sample, const Placement& placement) {
+  results.AluScore = RunRows(screen, rows, results.AluMarks, &results.Losses[0],
+                             &results.ElapsedMs[0], sample, placement);
   screen.SetText(Control::GroupBox1, "ALU Speed: " + std::to_string(results.AluScore) + " Mark");
   screen.Pump();
 }

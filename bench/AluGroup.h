@@ -14,6 +14,7 @@ const GroupRows& AluRows();
 // Runs the rows, stores AluMarks and AluScore, and shows
 // "ALU Speed: N Mark" in GroupBox1, followed by a pump.
 void RunAluGroup(platform::Screen& screen, Results& results, const GroupRows& rows = AluRows(),
-                 const MachineSampler& sample = SampleMachine);
+                 const MachineSampler& sample = SampleMachine,
+                 const Placement& placement = Placement{});
 
 }  // namespace bench

@@ -30,6 +30,7 @@ struct BenchmarkSetup {
   std::function<std::uint8_t()> processor_count = platform::ProcessorCount;
   std::function<void()> set_priority_normal = platform::SetPriorityNormal;
   MachineSampler sample_machine = SampleMachine;
+  Placement placement;
 };
 
 // The whole run. Reads measured_clock_text for the result code (and mends

@@ -13,9 +13,9 @@ const GroupRows& FpuRows() {
 }
 
 void RunFpuGroup(platform::Screen& screen, Results& results, const GroupRows& rows,
-                 const MachineSampler& sample) {
-  results.FpuScore =
-      RunRows(screen, rows, results.FpuMarks, &results.Losses[8], &results.ElapsedMs[8], sample);
+                 const MachineSampler& sample, const Placement& placement) {
+  results.FpuScore = RunRows(screen, rows, results.FpuMarks, &results.Losses[8],
+                             &results.ElapsedMs[8], sample, placement);
   screen.SetText(Control::GroupBox2, "FPU Speed: " + std::to_string(results.FpuScore) + " Mark");
 }
 

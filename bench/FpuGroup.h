@@ -15,6 +15,7 @@ const GroupRows& FpuRows();
 // "FPU Speed: N Mark" in GroupBox2. No pump after the caption: the run goes
 // straight on.
 void RunFpuGroup(platform::Screen& screen, Results& results, const GroupRows& rows = FpuRows(),
-                 const MachineSampler& sample = SampleMachine);
+                 const MachineSampler& sample = SampleMachine,
+                 const Placement& placement = Placement{});
 
 }  // namespace bench

@@ -155,7 +155,8 @@ std::string MtScoreLabel(int workers) {
 }  // namespace
 
 void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_t processors,
-                         const MtTests& tests, const MachineSampler& sample) {
+                         const MtTests& tests, const MachineSampler& sample,
+                         const Placement& placement) {
   for (auto& sum : results.MtSum) sum.store(0);
   results.MtScore = 0;
   screen.SetText(Control::Panel42, "");
@@ -167,7 +168,7 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
     results.WorkerErrors[kMtFirstRow + t].clear();
   }
   results.MtWorkers = processors;
-  MtContext context{screen, results, tests, sample, platform::AllowedProcessors(), {}, {}};
+  MtContext context{screen, results, tests, sample, placement.worker_processors(), {}, {}};
   const int n = processors;
   for (std::size_t test = 0; test < tests.size(); ++test) {
     WorkerSet workers;

@@ -27,6 +27,7 @@ const MtTests& DefaultMtTests();
 // its test's loss in results.Losses is its worst worker's.
 void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_t processors,
                          const MtTests& tests = DefaultMtTests(),
-                         const MachineSampler& sample = SampleMachine);
+                         const MachineSampler& sample = SampleMachine,
+                         const Placement& placement = Placement{});
 
 }  // namespace bench

@@ -28,10 +28,11 @@ std::int32_t GroupScore(const std::array<std::int32_t, 8>& marks) {
   return sum / 8;
 }
 
-std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss) {
+std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss,
+                     int processor) {
   // Held on one processor: a move mid-kernel costs cold caches and shows up
   // as noise in the mark.
-  const platform::PinnedThread pinned;
+  const platform::PinnedThread pinned(processor);
   const MachineSample before = sample(pinned.processor());
   const std::int32_t elapsed = kernel();
   loss = LossBetween(before, sample(pinned.processor()));
@@ -40,9 +41,10 @@ std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss
 
 std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
                      std::array<std::int32_t, 8>& marks, RowLoss* losses,
-                     std::vector<std::int32_t>* elapsed, const MachineSampler& sample) {
+                     std::vector<std::int32_t>* elapsed, const MachineSampler& sample,
+                     const Placement& placement) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::int32_t ms = TimeRow(rows[i].kernel, sample, losses[i]);
+    const std::int32_t ms = TimeRow(rows[i].kernel, sample, losses[i], placement.row_processor());
     elapsed[i] = {ms};
     marks[i] = Mark(rows[i].constant, ms);
     screen.SetText(rows[i].slot, std::to_string(marks[i]));

@@ -5,6 +5,7 @@
 // the window's error guard as an AppError; the guard shows its message with a
 // full stop added.
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,13 @@ class AppError : public std::runtime_error {
 inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kIntegerOverflow = "Integer overflow";
 inline constexpr const char* kRangeCheckError = "Range check error";
+
+// The message of an exception: what() of a standard exception, "Out of
+// memory" for a failed allocation, "Unknown error" for anything else.
+std::string ExceptionText(const std::exception_ptr& failure);
+// What the error box says for it, in the window and in velistra-report:
+// the message with a full stop added.
+std::string ErrorBoxText(const std::exception_ptr& failure);
 
 [[noreturn]] void ThrowDivisionByZero();
 [[noreturn]] void ThrowIntegerOverflow();

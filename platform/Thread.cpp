@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cassert>
-#include <new>
-#include <stdexcept>
+
+#include "AppError.h"
 
 namespace platform {
 
@@ -45,18 +45,6 @@ void Thread::WaitFor() {
 std::optional<std::string> Thread::FailureText() const {
   if (!failure_) return std::nullopt;
   return ExceptionText(failure_);
-}
-
-std::string ExceptionText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::bad_alloc&) {
-    return "Out of memory";
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown error";
-  }
 }
 
 }  // namespace platform

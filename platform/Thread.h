@@ -48,9 +48,4 @@ class Thread {
   std::exception_ptr failure_;
 };
 
-// The message of an exception in flight-independent form: what() of a
-// standard exception, "Out of memory" for a failed allocation, "Unknown
-// error" for anything else.
-std::string ExceptionText(const std::exception_ptr& failure);
-
 }  // namespace platform

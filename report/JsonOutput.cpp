@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JsonOutput.h"
 
+#include "InfoPages.h"
 #include "ResultJson.h"
 
 namespace report {
@@ -8,6 +9,14 @@ namespace report {
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+// The Ram Info page's captions by the keys of the figures they stand beside.
+Json PageCaptions() {
+  Json captions = Json::object();
+  for (const sysinfo::PageSlot& slot : sysinfo::kRamInfoPage)
+    captions[std::string(slot.key)] = slot.caption;
+  return captions;
+}
 
 Json MemoryJson(const Memory& m) {
   return {{"virtual_total_bytes", m.virtual_total_bytes},
@@ -18,15 +27,7 @@ Json MemoryJson(const Memory& m) {
           {"physical_in_use_bytes", m.physical_in_use_bytes},
           {"physical_load_percent", m.physical_load_percent},
           {"clock_hz", m.clock_hz},
-          {"captions",
-           {{"virtual_total_bytes", "Virtual memory"},
-            {"virtual_in_use_bytes", "Virtual mem. in use"},
-            {"page_file_total_bytes", "Size of pagefile"},
-            {"page_file_in_use_bytes", "Pagefile in use"},
-            {"physical_total_bytes", "Physical memory"},
-            {"physical_in_use_bytes", "Physical mem. in use"},
-            {"physical_load_percent", "Physical memory load"},
-            {"clock_hz", "Core realtime clock"}}}};
+          {"captions", PageCaptions()}};
 }
 
 Json DiagnosticJson(const Diagnostic& d) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <sstream>
 
+#include "AppError.h"
 #include "CommandLine.h"
 #include "Comparison.h"
 #include "JsonOutput.h"
@@ -26,13 +27,7 @@ namespace {
 
 // What the window's error box says for the error in flight.
 std::string ErrorBoxText() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return "Out of memory.";
-  } catch (const std::exception& e) {
-    return std::string(e.what()) + ".";
-  }
+  return platform::ErrorBoxText(std::current_exception());
 }
 
 // Ctrl-C (SIGTERM, SIGHUP) asks for a stop only while the diagnostic runs;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "InfoPages.h"
 #include "RowTable.h"
 
 namespace results {
@@ -39,22 +40,6 @@ Json GroupJson(const BenchGroup& group) {
   }
   return {{"caption", group.caption}, {"rows", std::move(rows)}};
 }
-
-// The CPU Info page's captions, by the keys of the values they stand beside.
-constexpr std::array<std::pair<const char*, const char*>, 12> kProcessorCaptions = {{
-    {"name", "CPU Name"},
-    {"family_id", "Family Id"},
-    {"vendor", "Vendor"},
-    {"features", "Features"},
-    {"l1_bytes", "Core Cache L1"},
-    {"l2_bytes", "Core Cache L2"},
-    {"logical_processors", "Core Number"},
-    {"clock_hz", "Core Speed"},
-    {"l1_read_bytes_per_second", "L1 Speed"},
-    {"l2_read_bytes_per_second", "L2 Speed"},
-    {"memory_read_bytes_per_second", "Mem read"},
-    {"memory_write_bytes_per_second", "Mem write"},
-}};
 
 // Reading back: every value the program uses is looked up through here, so
 // that a missing or mistyped one names itself in the message.
@@ -266,7 +251,8 @@ Json ProcessorJson(const Processor& p) {
   doc["memory_read_bytes_per_second"] = p.memory_read_bytes_per_second;
   doc["memory_write_bytes_per_second"] = p.memory_write_bytes_per_second;
   Json captions = Json::object();
-  for (const auto& [key, caption] : kProcessorCaptions) captions[key] = caption;
+  for (const sysinfo::PageSlot& slot : sysinfo::kCpuInfoPage)
+    captions[std::string(slot.key)] = slot.caption;
   doc["captions"] = std::move(captions);
   return doc;
 }

@@ -59,7 +59,8 @@ inline sysinfo::StartupEnvironment FakeStartup(const MachineFacts& facts = {}) {
 }
 
 // Every kernel takes `ms`; two workers per multi-thread test; the machine
-// is never disturbed (samples too close together to judge).
+// is never disturbed (samples too close together to judge) and the threads
+// are held on no processor.
 inline bench::BenchmarkSetup FakeBenchmark(std::int32_t ms = 1000) {
   bench::BenchmarkSetup setup;
   for (int i = 0; i < 8; ++i) {
@@ -74,6 +75,8 @@ inline bench::BenchmarkSetup FakeBenchmark(std::int32_t ms = 1000) {
     m.processor = processor;
     return m;
   };
+  // Threads stay where they are: no look at the processors' load, no pin.
+  setup.placement = {[] { return -1; }, [] { return std::vector<int>{}; }};
   return setup;
 }
 

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "AppError.h"
 #include "BenchmarkRun.h"
+#include "FakeMachine.h"
 #include "RecordingScreen.h"
 #include "TotalScore.h"
 
@@ -54,7 +57,7 @@ MachineSampler StealingMachine(std::uint64_t steal_ticks) {
 // Every kernel reports 1000 ms; the priority step is logged on the screen;
 // the machine is never disturbed.
 BenchmarkSetup FakeSetup(RecordingScreen& screen, std::uint8_t processors) {
-  BenchmarkSetup s;
+  BenchmarkSetup s = testing_support::FakeBenchmark();
   s.sample_machine = StealingMachine(0);
   s.alu = WithTimes(AluRows(), std::vector<std::int32_t>(8, 1000));
   s.fpu = WithTimes(FpuRows(), std::vector<std::int32_t>(8, 1000));
@@ -367,3 +370,39 @@ TEST(BenchmarkRunTest, EveryRowKeepsItsMilliseconds) {
   for (int i = 16; i < 24; ++i) expected[i] = 500;
   EXPECT_EQ(slowest(), expected);
 }
+
+namespace {
+
+// The processor each timed row is held on comes from the run's placement:
+// a fake run holds no thread anywhere, a chosen processor holds the rows
+// and the workers there.
+TEST(PlacementTest, RowsAndWorkersAreHeldWhereThePlacementSays) {
+  const int here = platform::CurrentProcessor();
+  struct Case {
+    bench::Placement placement;
+    int expected;
+  };
+  const Case cases[] = {
+      {testing_support::FakeBenchmark().placement, -1},
+      {{[here] { return here; }, [here] { return std::vector<int>{here}; }}, here},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    RecordingScreen screen;
+    Results results;
+    std::string clock = "2394.567";
+    BenchmarkSetup setup = FakeSetup(screen, 2);
+    setup.placement = c.placement;
+    std::mutex lock;
+    std::set<int> held;
+    setup.sample_machine = [&](int processor) {
+      const std::lock_guard guard(lock);
+      held.insert(processor);
+      return bench::MachineSample{};
+    };
+    RunBenchmark(screen, results, clock, setup);
+    EXPECT_EQ(held, std::set<int>{c.expected});
+  }
+}
+
+}  // namespace
