@@ -15,6 +15,7 @@
 #include "PrintableText.h"
 #include "Progress.h"
 #include "PrometheusOutput.h"
+#include "ResultJson.h"
 #include "ResultStore.h"
 #include "RunRecord.h"
 #include "TextOutput.h"
@@ -132,9 +133,7 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
 // lines.
 std::string ReportText(const Options& options, const ReportData& data) {
   if (options.prometheus) return PrometheusText(data);
-  if (options.json)
-    return ToJson(data).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-           '\n';
+  if (options.json) return results::JsonText(ToJson(data));
   std::ostringstream text;
   WriteText(data, text);
   return text.str();
@@ -180,10 +179,7 @@ std::optional<results::ResultRecord> Load(const std::string& path, std::ostream&
 }
 
 std::string ComparisonText(const Options& options, const results::Comparison& c) {
-  if (options.json)
-    return results::ComparisonJson(c).dump(2, ' ', false,
-                                           nlohmann::ordered_json::error_handler_t::replace) +
-           '\n';
+  if (options.json) return results::JsonText(results::ComparisonJson(c));
   std::ostringstream text;
   results::WriteComparison(c, text);
   return platform::PrintableText(text.str(), true);
