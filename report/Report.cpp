@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -148,23 +146,6 @@ std::optional<std::string> RefusedRamSize(const Options& options, const ReportEn
   if (bytes <= available) return std::nullopt;
   return "--ram-size: " + std::to_string(bytes >> 20) + " MiB is more than the " +
          std::to_string(available >> 20) + " MiB of memory available";
-}
-
-// Writes `text` to `out`; false when not every byte was taken (the reason
-// in `error`).
-bool WriteOut(std::ostream& out, const std::string& text, int& error) {
-  errno = 0;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  error = errno;
-  return !out.fail();
-}
-
-int ReportNotWritten(std::ostream& err, int write_errno) {
-  err << kProgramName << ": the report could not be written to standard output"
-      << (write_errno != 0 ? std::string(": ") + std::strerror(write_errno) : std::string())
-      << '\n';
-  return kExitWriteError;
 }
 
 // A result file as the command line names it; a message and nothing else
