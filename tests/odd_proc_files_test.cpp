@@ -17,6 +17,7 @@
 #include "PrintableText.h"
 #include "ProcessorKey.h"
 #include "RecordingScreen.h"
+#include "Startup.h"
 
 using platform::Control;
 
@@ -125,6 +126,9 @@ TEST(OddCpuInfoTest, EachFileGivesTheRecordOrNothingInPlainText) {
        "x86 Family 6 Model 158 Stepping 10"},
       {"cpuinfo_empty_model_name", true, "  Brand CPU @ 3.0GHz", "AuthenticAMD",
        "x86 Family 26 Model 2 Stepping 1"},
+      // An empty vendor and no stepping: the fields stay empty, not taken
+      // from the next processor's record.
+      {"cpuinfo_empty_fields", true, "Some CPU", "", ""},
       {"cpuinfo_empty", false, "", "", ""},
       {"no_such_file", false, "", "", ""},
   };
@@ -136,6 +140,20 @@ TEST(OddCpuInfoTest, EachFileGivesTheRecordOrNothingInPlainText) {
     EXPECT_EQ(key->processor_name_string, c.name) << c.file;
     EXPECT_EQ(key->vendor_identifier, c.vendor) << c.file;
     EXPECT_EQ(key->identifier, c.identifier) << c.file;
+    // On the CPU Info page an empty field keeps the slot's N/A.
+    testing_support::RecordingScreen screen;
+    for (Control slot : {Control::Panel4, Control::Panel5, Control::Panel6})
+      screen.texts[slot] = "N/A";
+    sysinfo::StartupEnvironment env;
+    env.measure_clock = [] { return sysinfo::ClockReading{"2000.000", 2e9}; };
+    env.processor_key = [&key] { return key; };
+    sysinfo::Identification id;
+    std::string clock;
+    bool stop_flag = false;
+    sysinfo::ShowIdentification(screen, id, clock, stop_flag, env);
+    EXPECT_EQ(screen.Text(Control::Panel5), *c.identifier ? c.identifier : "N/A") << c.file;
+    EXPECT_EQ(screen.Text(Control::Panel6), *c.vendor ? c.vendor : "N/A") << c.file;
+    EXPECT_EQ(id.Vendor, c.vendor) << c.file;
   }
   // By default the name comes from this machine's own processor, which
   // every x86-64 processor states (cpuid 0x80000002..4).
