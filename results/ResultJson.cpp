@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -366,7 +367,7 @@ void ReadTotalSpread(const Reader& r, const Json& b, Benchmark& bench) {
 namespace {
 
 // Bounds no result file comes near (it is tens of kilobytes, a few levels
-// deep, its largest object some twenty keys), so that a file made to exhaust
+// deep, its largest object some twenty keys, its texts a few lines), so that a file made to exhaust
 // the reader is refused before it can: the nesting before the stack runs
 // out, the keys of one object before their look-ups take minutes (an ordered
 // object finds a key by going through the others), the values before the
@@ -375,6 +376,28 @@ constexpr std::size_t kLargestFile = 16 << 20;
 constexpr int kDeepestNesting = 64;
 constexpr std::size_t kMostKeys = 256;
 constexpr std::size_t kMostValues = 100000;
+// The parser copies a text as it reads it and again into the document: a
+// text the size of the file would take three times the file's memory.
+constexpr std::size_t kLongestText = 64 * 1024;
+
+// The length in bytes of the longest text (between double quotes, escapes
+// counted as written) in JSON `text`; a text cut short counts up to the end.
+std::size_t LongestText(std::string_view text) {
+  std::size_t longest = 0;
+  std::size_t start = 0;
+  bool inside = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!inside) {
+      if (text[i] == '"') inside = true, start = i + 1;
+    } else if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      inside = false;
+      longest = std::max(longest, i - start);
+    }
+  }
+  return inside ? std::max(longest, text.size() - start) : longest;
+}
 
 // The parser's message, at most one short line of it.
 std::string Shortened(std::string text) {
@@ -384,6 +407,8 @@ std::string Shortened(std::string text) {
 }
 
 Json ParseBounded(std::string_view text, const Reader& r, const std::string& name) {
+  if (LongestText(text) > kLongestText)
+    r.NotAResultFile("a text of more than " + std::to_string(kLongestText) + " bytes");
   std::vector<std::size_t> keys(2);  // of the open object at each depth
   std::size_t values = 0;
   const Json::parser_callback_t bounds = [&](int depth, Json::parse_event_t event, Json&) {

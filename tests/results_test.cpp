@@ -440,6 +440,8 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
        ": not a result file of Velistra Multi Core (values nested deeper than 64 levels)"},
       {"many_keys.json", many_keys,
        ": not a result file of Velistra Multi Core (an object of more than 256 keys)"},
+      {"long_text.json", R"({"program": ")" + std::string((16 << 20) - 100, 'x') + R"("})",
+       ": not a result file of Velistra Multi Core (a text of more than 65536 bytes)"},
       // No ordinary files.
       {"fifo.json", "", ": is not a regular file (a FIFO)", Made::kFifo},
       {"/dev/zero", "", ": is not a regular file (a character device)", Made::kSystemPath},
