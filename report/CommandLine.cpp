@@ -3,7 +3,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -112,6 +114,13 @@ const CLI::Validator kPassCount(
     },
     RangeName(1, kMostPasses));
 
+// --help and --version: their text is the report, and lost like one when it
+// cannot be written.
+int Answer(const std::string& text, std::ostream& out, std::ostream& err) {
+  int error = 0;
+  return WriteOut(out, text, error) ? kExitOk : ReportNotWritten(err, error);
+}
+
 }  // namespace
 
 std::optional<std::int64_t> ParseSize(std::string_view text) {
@@ -147,6 +156,21 @@ std::optional<std::int64_t> ParseSize(std::string_view text) {
   }
   if (number > (kLargest >> shift)) return kLargest;
   return number << shift;
+}
+
+bool WriteOut(std::ostream& out, const std::string& text, int& error) {
+  errno = 0;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  error = errno;
+  return !out.fail();
+}
+
+int ReportNotWritten(std::ostream& err, int write_errno) {
+  err << kProgramName << ": the report could not be written to standard output"
+      << (write_errno != 0 ? std::string(": ") + std::strerror(write_errno) : std::string())
+      << '\n';
+  return kExitWriteError;
 }
 
 int UsageError(std::ostream& err, const std::string& message) {
@@ -239,11 +263,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForVersion& e) {
-    out << e.what() << '\n';
-    return kExitOk;
+    return Answer(std::string(e.what()) + '\n', out, err);
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return kExitOk;
+    return Answer(app.help(), out, err);
   } catch (const CLI::ParseError& e) {
     return UsageError(err, OneLine(e.what()));
   }

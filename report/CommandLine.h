@@ -54,8 +54,17 @@ std::optional<std::int64_t> ParseSize(std::string_view text);
 // wrong, then where to read more. Returns kExitUsage.
 int UsageError(std::ostream& err, const std::string& message);
 
+// Writes `text` to `out` and flushes it; false when not every byte was
+// taken (the reason, when the system gave one, in `error`).
+bool WriteOut(std::ostream& out, const std::string& text, int& error);
+
+// Writes the line that says the report was lost to `err`, with the reason
+// `write_errno` when there is one. Returns kExitWriteError.
+int ReportNotWritten(std::ostream& err, int write_errno);
+
 // Fills `options`, or answers for the whole program: --help and --version
-// write their text to `out` and give kExitOk; a usage error writes one line
+// write their text to `out` and give kExitOk (kExitWriteError when it
+// could not be written, as for any report); a usage error writes one line
 // saying what is wrong and one pointing to --help to `err` and gives
 // kExitUsage.
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,

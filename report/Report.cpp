@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -16,6 +14,7 @@
 #include "PrintableText.h"
 #include "Progress.h"
 #include "PrometheusOutput.h"
+#include "ResultJson.h"
 #include "ResultStore.h"
 #include "RunRecord.h"
 #include "TextOutput.h"
@@ -127,9 +126,7 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
 // lines.
 std::string ReportText(const Options& options, const ReportData& data) {
   if (options.prometheus) return PrometheusText(data);
-  if (options.json)
-    return ToJson(data).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-           '\n';
+  if (options.json) return results::JsonText(ToJson(data));
   std::ostringstream text;
   WriteText(data, text);
   return text.str();
@@ -146,23 +143,6 @@ std::optional<std::string> RefusedRamSize(const Options& options, const ReportEn
          std::to_string(available >> 20) + " MiB of memory available";
 }
 
-// Writes `text` to `out`; false when not every byte was taken (the reason
-// in `error`).
-bool WriteOut(std::ostream& out, const std::string& text, int& error) {
-  errno = 0;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  error = errno;
-  return !out.fail();
-}
-
-int ReportNotWritten(std::ostream& err, int write_errno) {
-  err << kProgramName << ": the report could not be written to standard output"
-      << (write_errno != 0 ? std::string(": ") + std::strerror(write_errno) : std::string())
-      << '\n';
-  return kExitWriteError;
-}
-
 // A result file as the command line names it; a message and nothing else
 // when it cannot be used.
 std::optional<results::ResultRecord> Load(const std::string& path, std::ostream& err) {
@@ -175,10 +155,7 @@ std::optional<results::ResultRecord> Load(const std::string& path, std::ostream&
 }
 
 std::string ComparisonText(const Options& options, const results::Comparison& c) {
-  if (options.json)
-    return results::ComparisonJson(c).dump(2, ' ', false,
-                                           nlohmann::ordered_json::error_handler_t::replace) +
-           '\n';
+  if (options.json) return results::JsonText(results::ComparisonJson(c));
   std::ostringstream text;
   results::WriteComparison(c, text);
   return platform::PrintableText(text.str(), true);

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ResultJson.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "InfoPages.h"
 #include "RowTable.h"
@@ -41,6 +49,16 @@ Json GroupJson(const BenchGroup& group) {
   return {{"caption", group.caption}, {"rows", std::move(rows)}};
 }
 
+constexpr double kAnyFinite = std::numeric_limits<double>::infinity();
+constexpr double kLargestMark = INT32_MAX;
+
+// A bound as a message gives it: "1", "2147483647", "0.5".
+std::string Figure(double value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, ec == std::errc() ? end : text);
+}
+
 // Reading back: every value the program uses is looked up through here, so
 // that a missing or mistyped one names itself in the message.
 class Reader {
@@ -60,17 +78,37 @@ class Reader {
     if (!v.is_string()) NotAResultFile(path + key + " is not a text");
     return v.get<std::string>();
   }
-  std::int32_t Int(const Json& object, const std::string& key, const std::string& path) const {
-    const Json& v = Member(object, key, path);
-    if (!v.is_number_integer() || v.get<std::int64_t>() < INT32_MIN ||
-        v.get<std::int64_t>() > INT32_MAX)
-      NotAResultFile(path + key + " is not a whole number");
-    return v.get<std::int32_t>();
+  // A whole number from `low` to `high`. Numbers beyond 2^63 are kept
+  // apart from the signed ones, which they would otherwise wrap into.
+  std::int64_t Whole(const Json& v, const std::string& what, std::int64_t low,
+                     std::int64_t high) const {
+    if (!v.is_number_integer()) NotAResultFile(what + " is not a whole number");
+    const bool beyond = v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX;
+    if (beyond || v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
+      NotAResultFile(what + " is not within " + std::to_string(low) + " to " +
+                     std::to_string(high));
+    return v.get<std::int64_t>();
   }
-  double Number(const Json& object, const std::string& key, const std::string& path) const {
+  std::int32_t Int(const Json& object, const std::string& key, const std::string& path,
+                   std::int32_t low = INT32_MIN, std::int32_t high = INT32_MAX) const {
+    return static_cast<std::int32_t>(Whole(Member(object, key, path), path + key, low, high));
+  }
+  std::int64_t Int64(const Json& object, const std::string& key, const std::string& path) const {
+    return Whole(Member(object, key, path), path + key, 0, INT64_MAX);
+  }
+  // A finite number from `low` to `high` (any finite number above `low`
+  // when `high` is infinite).
+  double Number(const Json& object, const std::string& key, const std::string& path, double low,
+                double high = kAnyFinite) const {
     const Json& v = Member(object, key, path);
     if (!v.is_number()) NotAResultFile(path + key + " is not a number");
-    return v.get<double>();
+    const double n = v.get<double>();
+    if (!std::isfinite(n) || n < low || n > high)
+      NotAResultFile(path + key +
+                     (high == kAnyFinite
+                          ? " is not a finite number of at least " + Figure(low)
+                          : " is not a number from " + Figure(low) + " to " + Figure(high)));
+    return n;
   }
   bool Bool(const Json& object, const std::string& key, const std::string& path) const {
     const Json& v = Member(object, key, path);
@@ -88,7 +126,8 @@ class Reader {
     }
     return lines;
   }
-  // A list of whole numbers that older files may lack (then empty).
+  // A list of whole numbers from 0 (times in ms) that older files may lack
+  // (then empty).
   std::vector<std::int32_t> OptionalInts(const Json& object, const std::string& key,
                                          const std::string& path) const {
     std::vector<std::int32_t> values;
@@ -96,11 +135,8 @@ class Reader {
     const Json& v = object.at(key);
     if (!v.is_array()) NotAResultFile(path + key + " is not a list");
     for (std::size_t i = 0; i < v.size(); ++i) {
-      const Json& n = v[i];
-      if (!n.is_number_integer() || n.get<std::int64_t>() < INT32_MIN ||
-          n.get<std::int64_t>() > INT32_MAX)
-        NotAResultFile(path + key + "[" + std::to_string(i) + "] is not a whole number");
-      values.push_back(n.get<std::int32_t>());
+      values.push_back(static_cast<std::int32_t>(
+          Whole(v[i], path + key + "[" + std::to_string(i) + "]", 0, INT32_MAX)));
     }
     return values;
   }
@@ -108,10 +144,12 @@ class Reader {
     if (!object.contains("spread")) return std::nullopt;
     const Json& s = object.at("spread");
     const std::string p = path + "spread.";
-    Spread spread{Int(s, "runs", p), Number(s, "median", p), Number(s, "min", p),
-                  Number(s, "max", p), Number(s, "cv_percent", p)};
-    if (spread.runs < 1) NotAResultFile(p + "runs is less than 1");
-    return spread;
+    const std::int32_t runs = Int(s, "runs", p);
+    if (runs < 1) NotAResultFile(p + "runs is less than 1");
+    // A spread of marks lies where marks do.
+    return Spread{runs, Number(s, "median", p, 0, kLargestMark),
+                  Number(s, "min", p, 0, kLargestMark), Number(s, "max", p, 0, kLargestMark),
+                  Number(s, "cv_percent", p, 0)};
   }
 
  private:
@@ -130,13 +168,6 @@ std::vector<std::string> Texts(const Reader& r, const Json& object, const std::s
   return texts;
 }
 
-std::int64_t Int64(const Reader& r, const Json& object, const std::string& key,
-                   const std::string& path) {
-  const Json& v = r.Member(object, key, path);
-  if (!v.is_number_integer()) r.NotAResultFile(path + key + " is not a whole number");
-  return v.get<std::int64_t>();
-}
-
 // A group's rows, each given its key from the row table: version 1 files
 // name rows by caption only, and version 2 files must list the same rows.
 void ReadRows(const Reader& r, const Json& g, int version, const std::string& path,
@@ -150,19 +181,19 @@ void ReadRows(const Reader& r, const Json& g, int version, const std::string& pa
     BenchRow b;
     b.key = d.key;
     b.caption = r.String(row, "caption", p);
-    b.mark = r.Int(row, "mark", p);
+    b.mark = r.Int(row, "mark", p, 0);
     if (version == 1) {
-      b.lost_ratio = r.Number(row, "lost_percent", p) / 100.0;
-      b.steal_ratio = r.Number(row, "steal_percent", p) / 100.0;
+      b.lost_ratio = r.Number(row, "lost_percent", p, 0, 100) / 100.0;
+      b.steal_ratio = r.Number(row, "steal_percent", p, 0, 100) / 100.0;
     } else {
       if (r.String(row, "key", p) != d.key)
         r.NotAResultFile(p + "key is not \"" + std::string(d.key) + "\"");
-      b.lost_ratio = r.Number(row, "lost_ratio", p);
-      b.steal_ratio = r.Number(row, "steal_ratio", p);
+      b.lost_ratio = r.Number(row, "lost_ratio", p, 0, 1);
+      b.steal_ratio = r.Number(row, "steal_ratio", p, 0, 1);
       if (row.contains("worker_error")) b.worker_error = r.String(row, "worker_error", p);
     }
     b.disturbed = r.Bool(row, "disturbed", p);
-    b.ms = r.Int(row, "ms", p);
+    b.ms = r.Int(row, "ms", p, 0);
     b.elapsed_ms = r.OptionalInts(row, "elapsed_ms", p);
     if (row.contains("explanation")) b.explanation = r.String(row, "explanation", p);
     b.spread = r.OptionalSpread(row, p);
@@ -177,7 +208,7 @@ BenchGroup ReadGroup(const Reader& r, const Json& benchmark, int version, std::s
   BenchGroup out;
   out.key = key;
   out.caption = bench::kGroupTable[group].name;
-  if (version == 1) out.score = r.Int(g, "score", path);
+  if (version == 1) out.score = r.Int(g, "score", path, 0);
   ReadRows(r, g, version, path, group, out);
   return out;
 }
@@ -190,9 +221,9 @@ void ReadVersion1(const Reader& r, const Json& doc, ResultRecord& record) {
   const Json& b = r.Member(doc, "benchmark", "");
   Benchmark& bench = record.benchmark;
   for (std::size_t g = 0; g < 3; ++g) bench.groups[g] = ReadGroup(r, b, 1, g);
-  bench.total_score = r.Int(b, "total_score", "benchmark.");
+  bench.total_score = r.Int(b, "total_score", "benchmark.", 0);
   bench.result_code = r.String(b, "checksum", "benchmark.");
-  if (b.contains("workers")) bench.workers = r.Int(b, "workers", "benchmark.");
+  if (b.contains("workers")) bench.workers = r.Int(b, "workers", "benchmark.", 0);
 }
 
 Processor ReadProcessor(const Reader& r, const Json& doc) {
@@ -203,18 +234,18 @@ Processor ReadProcessor(const Reader& r, const Json& doc) {
   out.family_id = r.String(p, "family_id", path);
   out.vendor = r.String(p, "vendor", path);
   out.features = Texts(r, p, "features", path);
-  out.logical_processors = static_cast<std::uint32_t>(r.Int(p, "logical_processors", path));
-  out.clock_hz = r.Number(p, "clock_hz", path);
-  if (p.contains("loaded_clock_hz")) out.loaded_clock_hz = r.Number(p, "loaded_clock_hz", path);
+  out.logical_processors = static_cast<std::uint32_t>(r.Int(p, "logical_processors", path, 0));
+  out.clock_hz = r.Number(p, "clock_hz", path, 0);
+  if (p.contains("loaded_clock_hz")) out.loaded_clock_hz = r.Number(p, "loaded_clock_hz", path, 0);
   for (auto [cache, level] : {std::pair{&out.l1, "l1"}, std::pair{&out.l2, "l2"}}) {
     const std::string l = level;
-    cache->bytes = Int64(r, p, l + "_bytes", path);
+    cache->bytes = r.Int64(p, l + "_bytes", path);
     cache->source = r.String(p, l + "_source", path);
-    cache->read_bytes_per_second = Int64(r, p, l + "_read_bytes_per_second", path);
+    cache->read_bytes_per_second = r.Int64(p, l + "_read_bytes_per_second", path);
   }
   out.cache_description_source = r.String(p, "cache_description_source", path);
-  out.memory_read_bytes_per_second = Int64(r, p, "memory_read_bytes_per_second", path);
-  out.memory_write_bytes_per_second = Int64(r, p, "memory_write_bytes_per_second", path);
+  out.memory_read_bytes_per_second = r.Int64(p, "memory_read_bytes_per_second", path);
+  out.memory_write_bytes_per_second = r.Int64(p, "memory_write_bytes_per_second", path);
   return out;
 }
 
@@ -224,11 +255,11 @@ void ReadVersion2(const Reader& r, const Json& doc, ResultRecord& record) {
   Benchmark& bench = record.benchmark;
   for (std::size_t g = 0; g < 3; ++g) {
     bench.groups[g] = ReadGroup(r, b, 2, g);
-    bench.groups[g].score = r.Int(b, std::string(bench::kGroupTable[g].score_key), "benchmark.");
+    bench.groups[g].score = r.Int(b, std::string(bench::kGroupTable[g].score_key), "benchmark.", 0);
   }
-  bench.total_score = r.Int(b, "total_score", "benchmark.");
+  bench.total_score = r.Int(b, "total_score", "benchmark.", 0);
   bench.result_code = r.String(b, "result_code", "benchmark.");
-  bench.workers = r.Int(b, "workers", "benchmark.");
+  bench.workers = r.Int(b, "workers", "benchmark.", 0);
 }
 
 }  // namespace
@@ -279,8 +310,34 @@ Json RecordJson(const ResultRecord& record) {
           {"benchmark", BenchmarkJson(record.benchmark)}};
 }
 
+std::string JsonText(const Json& doc) {
+  const std::string dumped = doc.dump(2, ' ', false, Json::error_handler_t::replace);
+  std::string text;
+  text.reserve(dumped.size() + 1);
+  for (std::size_t i = 0; i < dumped.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(dumped[i]);
+    const auto next = i + 1 < dumped.size() ? static_cast<unsigned char>(dumped[i + 1]) : 0;
+    // The dump is well-formed UTF-8 whose structure is ASCII: C2 is always
+    // the lead byte of a character in a string, and C2 80..C2 9F is
+    // U+0080..U+009F. The dump escapes C0 only; these and DEL would reach a
+    // terminal that shows the output as they are.
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", next);
+      text += escape;
+      ++i;
+    } else if (byte == 0x7F) {
+      text += "\\u007f";
+    } else {
+      text += dumped[i];
+    }
+  }
+  text += '\n';
+  return text;
+}
+
 std::string RecordText(const ResultRecord& record) {
-  return RecordJson(record).dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+  return JsonText(RecordJson(record));
 }
 
 namespace {
@@ -293,23 +350,157 @@ void ReadTotalSpread(const Reader& r, const Json& b, Benchmark& bench) {
 
 }  // namespace
 
-ResultRecord ParseRecord(std::string_view text, const std::string& name) {
-  Json doc;
+namespace {
+
+// Bounds no result file comes near (it is tens of kilobytes, a few levels
+// deep, its largest object some twenty keys, its texts a few lines), so that a file made to exhaust
+// the reader is refused before it can: the nesting before the stack runs
+// out, the keys of one object before their look-ups take minutes (an ordered
+// object finds a key by going through the others), the values before the
+// document outgrows memory.
+constexpr std::size_t kLargestFile = 16 << 20;
+constexpr int kDeepestNesting = 64;
+constexpr std::size_t kMostKeys = 256;
+constexpr std::size_t kMostValues = 100000;
+// The parser copies a text as it reads it and again into the document: a
+// text the size of the file would take three times the file's memory.
+constexpr std::size_t kLongestText = 64 * 1024;
+
+// The length in bytes of the longest text (between double quotes, escapes
+// counted as written) in JSON `text`; a text cut short counts up to the end.
+std::size_t LongestText(std::string_view text) {
+  std::size_t longest = 0;
+  std::size_t start = 0;
+  bool inside = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!inside) {
+      if (text[i] == '"') inside = true, start = i + 1;
+    } else if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      inside = false;
+      longest = std::max(longest, i - start);
+    }
+  }
+  return inside ? std::max(longest, text.size() - start) : longest;
+}
+
+// The parser's message, at most one short line of it.
+std::string Shortened(std::string text) {
+  constexpr std::size_t kLongest = 160;
+  if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+  return text;
+}
+
+Json ParseBounded(std::string_view text, const Reader& r, const std::string& name) {
+  if (LongestText(text) > kLongestText)
+    r.NotAResultFile("a text of more than " + std::to_string(kLongestText) + " bytes");
+  std::vector<std::size_t> keys(2);  // of the open object at each depth
+  std::size_t values = 0;
+  const Json::parser_callback_t bounds = [&](int depth, Json::parse_event_t event, Json&) {
+    const auto level = static_cast<std::size_t>(depth);
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        if (depth >= kDeepestNesting)
+          r.NotAResultFile("values nested deeper than " + std::to_string(kDeepestNesting) +
+                           " levels");
+        // Its keys are reported one level deeper.
+        if (keys.size() < level + 2) keys.resize(level + 2);
+        keys[level + 1] = 0;
+        [[fallthrough]];
+      case Json::parse_event_t::value:
+        if (++values > kMostValues)
+          r.NotAResultFile("more than " + std::to_string(kMostValues) + " values");
+        break;
+      case Json::parse_event_t::key:
+        if (++keys[level] > kMostKeys)
+          r.NotAResultFile("an object of more than " + std::to_string(kMostKeys) + " keys");
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
   try {
-    doc = Json::parse(text.begin(), text.end());
+    return Json::parse(text.begin(), text.end(), bounds);
   } catch (const Json::parse_error& e) {
     if (text.empty()) throw ResultFileError(name + ": truncated (the file is empty)");
     // The parser stops at the end of the text when the JSON is cut short.
     if (e.byte >= text.size())
       throw ResultFileError(name + ": truncated (the JSON document ends early)");
-    throw ResultFileError(name + ": not JSON (" + std::string(e.what()) + ")");
+    throw ResultFileError(name + ": not JSON (" + Shortened(e.what()) + ")");
+  } catch (const Json::out_of_range&) {
+    // 1e309, or an integer of more digits than a double holds: the parser
+    // refuses it rather than keep an infinity.
+    r.NotAResultFile("a number beyond the range of a double");
   }
+}
+
+// What a file that is not an ordinary file is, for the message.
+std::string Kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "of an unknown kind";
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The whole text of a result file. Only an ordinary file of at most
+// kLargestFile bytes is read: a FIFO would wait for a writer, a device may
+// never end, and a file of /proc gives its size as 0, so the size is checked
+// before the reading and again while it goes on.
+std::string ReadResultFile(const std::string& path) {
+  const auto unreadable = [&path](int error) {
+    return ResultFileError(path + ": cannot be read: " + std::strerror(error));
+  };
+  const ResultFileError too_large(path + ": too large for a result file (more than " +
+                                  std::to_string(kLargestFile >> 20) + " MiB)");
+  // O_NONBLOCK: opening a FIFO does not wait for a writer; O_NOCTTY: a
+  // terminal named here never becomes this program's.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw unreadable(errno);
+  const Descriptor closes(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw unreadable(errno);
+  if (S_ISDIR(st.st_mode)) throw ResultFileError(path + ": is a directory");
+  if (!S_ISREG(st.st_mode))
+    throw ResultFileError(path + ": is not a regular file (" + Kind(st.st_mode) + ")");
+  if (st.st_size > static_cast<off_t>(kLargestFile)) throw too_large;
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw unreadable(errno);
+    if (n == 0) return text;
+    if (text.size() + static_cast<std::size_t>(n) > kLargestFile) throw too_large;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+ResultRecord ParseRecord(std::string_view text, const std::string& name) {
   const Reader r(name);
+  const Json doc = ParseBounded(text, r, name);
   if (!doc.is_object()) r.NotAResultFile("the JSON is no object");
   ResultRecord record;
   record.program = r.String(doc, "program", "");
   if (record.program != "velistra-report" && record.program != "velistra")
-    r.NotAResultFile("program is \"" + record.program + "\"");
+    r.NotAResultFile("program is \"" + Shortened(record.program) + "\"");
   record.format_version = r.Int(doc, "format_version", "");
   if (record.format_version > kFormatVersion)
     throw ResultFileError(name + ": format version " + std::to_string(record.format_version) +
@@ -329,12 +520,7 @@ ResultRecord ParseRecord(std::string_view text, const std::string& name) {
 }
 
 ResultRecord LoadRecord(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ResultFileError(path + ": cannot be read: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ResultFileError(path + ": cannot be read: " + std::strerror(errno));
-  return ParseRecord(text.str(), path);
+  return ParseRecord(ReadResultFile(path), path);
 }
 
 }  // namespace results

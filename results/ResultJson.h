@@ -30,13 +30,19 @@ Json ProcessorJson(const Processor& processor);
 Json BenchmarkJson(const Benchmark& benchmark);
 // The whole file.
 Json RecordJson(const ResultRecord& record);
+// JSON as this program writes it, to files and to standard output:
+// indented, ending with a line break, text that is not UTF-8 replaced, and
+// the control characters a dump leaves as they are (DEL, U+0080..U+009F)
+// escaped, so that none reaches a terminal.
+std::string JsonText(const Json& doc);
 // The file's text: the JSON, indented, ending with a line break.
 std::string RecordText(const ResultRecord& record);
 
 // Reads a file's text back; `name` is how messages name the file. Throws
 // ResultFileError.
 ResultRecord ParseRecord(std::string_view text, const std::string& name);
-// Reads the file at `path`. Throws ResultFileError.
+// Reads the file at `path`: an ordinary file of at most 16 MiB. Throws
+// ResultFileError.
 ResultRecord LoadRecord(const std::string& path);
 
 }  // namespace results

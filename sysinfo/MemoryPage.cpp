@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MemoryPage.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -176,6 +177,22 @@ void ShowNotes(platform::Screen& screen, MemoryPageState& state,
   }
 }
 
+bool PhysicalInUseUnknown(const platform::MemoryStatus& status) {
+  const auto unusable = [&status](const char* key) {
+    return std::find(status.unusable_keys.begin(), status.unusable_keys.end(), key) !=
+           status.unusable_keys.end();
+  };
+  return unusable("MemAvailable") && !unusable("MemTotal");
+}
+
+void ShowClock(platform::Screen& screen, MemoryPageState& state, std::string& clock_text,
+               const std::function<ClockReading()>& measure_clock) {
+  const ClockReading clock = measure_clock();
+  clock_text = clock.text;
+  state.clock_hz = clock.hz;
+  screen.SetText(Control::Panel23, clock_text + " Mhz");
+}
+
 void Refresh(platform::Screen& screen, MemoryPageState& state, const platform::MemoryStatus& status,
              std::string& clock_text, const std::function<ClockReading()>& measure_clock) {
   // The figures as signed 64-bit amounts; one beyond that range is a range
@@ -198,7 +215,8 @@ void Refresh(platform::Screen& screen, MemoryPageState& state, const platform::M
   screen.SetText(Control::Panel19, KbyteText(total_page_file));
   screen.SetText(Control::Panel20, KbyteText(page_file_in_use));
   screen.SetText(Control::Panel21, KbyteText(total_phys));
-  screen.SetText(Control::Panel22, KbyteText(phys_in_use));
+  const bool in_use_unknown = PhysicalInUseUnknown(status);
+  screen.SetText(Control::Panel22, in_use_unknown ? "N/A" : KbyteText(phys_in_use));
   ShowNotes(
       screen, state,
       {InconsistentFiguresHint(platform::PhysicalMemoryFault(status), avail_phys > total_phys),
@@ -206,6 +224,19 @@ void Refresh(platform::Screen& screen, MemoryPageState& state, const platform::M
        InconsistentFiguresHint(
            avail_virtual > total_virtual ? "free address space above its size" : "",
            avail_virtual > total_virtual)});
+
+  // With MemTotal but neither MemAvailable nor MemFree, what is in use
+  // cannot be known: its slot and the load say so instead of showing all
+  // of the memory in use, the graph takes no sample, and the typed figures
+  // stay unset rather than hold a guess. Without MemTotal either, the
+  // reading has nothing to go by and ends as below.
+  if (in_use_unknown) {
+    screen.SetText(Control::Label24, "N/A");
+    screen.SetPicture(Control::Image1, DrawMemoryPicture(state.MemoryHistory, state.HistoryIndex));
+    state.figures.reset();
+    ShowClock(screen, state, clock_text, measure_clock);
+    return;
+  }
 
   // In use is at most the total: 0 to 100, or the invalid 0 / 0 when the
   // system reports no physical memory at all.
@@ -224,10 +255,7 @@ void Refresh(platform::Screen& screen, MemoryPageState& state, const platform::M
 
   state.figures = {total_virtual, virtual_in_use, total_page_file, page_file_in_use,
                    total_phys,    phys_in_use,    percentage};
-  const ClockReading clock = measure_clock();
-  clock_text = clock.text;
-  state.clock_hz = clock.hz;
-  screen.SetText(Control::Panel23, clock_text + " Mhz");
+  ShowClock(screen, state, clock_text, measure_clock);
 }
 
 }  // namespace

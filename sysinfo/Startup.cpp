@@ -87,8 +87,10 @@ void ShowIdentification(platform::Screen& screen, Identification& identification
   identification.Name = key->processor_name_string;
   identification.FamilyId = key->identifier;
   identification.Vendor = key->vendor_identifier;
-  screen.SetText(Control::Panel5, key->identifier);
-  screen.SetText(Control::Panel6, key->vendor_identifier);
+  // A field the record leaves empty keeps the slot's "N/A": an empty slot
+  // would read as a page that was never filled. The values stay empty.
+  if (!key->identifier.empty()) screen.SetText(Control::Panel5, key->identifier);
+  if (!key->vendor_identifier.empty()) screen.SetText(Control::Panel6, key->vendor_identifier);
   screen.SetText(Control::Panel4,
                  key->processor_name_string + " [" + measured_clock_text + " Mhz]");
 }

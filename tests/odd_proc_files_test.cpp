@@ -17,6 +17,7 @@
 #include "PrintableText.h"
 #include "ProcessorKey.h"
 #include "RecordingScreen.h"
+#include "Startup.h"
 
 using platform::Control;
 
@@ -30,13 +31,13 @@ std::string Fixture(const char* name) {
 struct Shown {
   std::string error = "no error";
   testing_support::RecordingScreen screen;
+  sysinfo::MemoryPageState state;
 };
 
 void ShowOnTheRamInfoPage(const platform::MemoryStatus& status, Shown& shown) {
-  sysinfo::MemoryPageState state;
   std::string clock;
   try {
-    sysinfo::RefreshMemoryPage(shown.screen, state, status, clock, [] {
+    sysinfo::RefreshMemoryPage(shown.screen, shown.state, status, clock, [] {
       return sysinfo::ClockReading{"2000.000", 2e9};
     });
   } catch (const platform::AppError& e) {
@@ -51,29 +52,35 @@ TEST(OddMemInfoTest, EachFileGivesAFallbackOrAnErrorAndNoNegativeFigure) {
     const char* physical_fault;  // what the reader's figures say is wrong
     const char* page_file_fault;
     const char* physical_in_use;  // Panel22
+    const char* load;             // Label24, "" when the refresh ended first
   };
   const Case cases[] = {
-      {"meminfo_normal", "no error", "", "", "852628 Kbyte"},
+      {"meminfo_normal", "no error", "", "", "852628 Kbyte", "3%"},
       {"meminfo_empty", "Invalid floating point operation",
        "no usable MemTotal; no usable MemAvailable", "no usable SwapTotal; no usable SwapFree",
-       "0 Kbyte"},
+       "0 Kbyte", ""},
       {"no_such_file", "Invalid floating point operation",
        "no usable MemTotal; no usable MemAvailable", "no usable SwapTotal; no usable SwapFree",
-       "0 Kbyte"},
+       "0 Kbyte", ""},
       {"meminfo_memtotal_zero", "Invalid floating point operation",
-       "MemTotal is 0 kB; MemAvailable above MemTotal", "", "0 Kbyte"},
-      {"meminfo_available_above_total", "no error", "MemAvailable above MemTotal", "", "0 Kbyte"},
+       "MemTotal is 0 kB; MemAvailable above MemTotal", "", "0 Kbyte", ""},
+      {"meminfo_available_above_total", "no error", "MemAvailable above MemTotal", "", "0 Kbyte",
+       "0%"},
       {"meminfo_swapfree_above_swaptotal", "no error", "", "SwapFree above SwapTotal",
-       "852628 Kbyte"},
+       "852628 Kbyte", "3%"},
       // Numbers too large for 64 bits, beyond 2^63 bytes, signed or in hex.
       {"meminfo_absurd", "Invalid floating point operation",
        "no usable MemTotal; no usable MemAvailable", "no usable SwapTotal; no usable SwapFree",
-       "0 Kbyte"},
+       "0 Kbyte", ""},
       // Units other than kB are not guessed at.
       {"meminfo_wrong_units", "Invalid floating point operation",
-       "no usable MemTotal; no usable MemAvailable", "", "0 Kbyte"},
+       "no usable MemTotal; no usable MemAvailable", "", "0 Kbyte", ""},
       // Kernels before 3.14: MemFree stands in for MemAvailable.
-      {"meminfo_without_memavailable", "no error", "", "", "1543356 Kbyte"},
+      {"meminfo_without_memavailable", "no error", "", "", "1543356 Kbyte", "6%"},
+      // MemTotal alone: what is in use cannot be known, and is not shown as
+      // all of it.
+      {"meminfo_only_memtotal", "no error", "no usable MemAvailable",
+       "no usable SwapTotal; no usable SwapFree", "N/A", "N/A"},
   };
   for (const Case& c : cases) {
     const std::string path = Fixture(c.file);
@@ -90,6 +97,14 @@ TEST(OddMemInfoTest, EachFileGivesAFallbackOrAnErrorAndNoNegativeFigure) {
     ShowOnTheRamInfoPage(status, shown);
     EXPECT_EQ(shown.error, c.error) << c.file;
     EXPECT_EQ(shown.screen.Text(Control::Panel22), c.physical_in_use) << c.file;
+    EXPECT_EQ(shown.screen.Text(Control::Label24), c.load) << c.file;
+    // Figures that cannot be known are not given as values either.
+    EXPECT_EQ(shown.state.figures.has_value(),
+              std::string(c.error) == "no error" && std::string(c.load) != "N/A")
+        << c.file;
+    if (shown.error == "no error") {
+      EXPECT_EQ(shown.screen.Text(Control::Panel23), "2000.000 Mhz") << c.file;
+    }
     for (const auto& [control, text] : shown.screen.texts)
       EXPECT_EQ(text.find('-'), std::string::npos)
           << c.file << ": " << platform::ControlName(control) << " = " << text;
@@ -125,6 +140,9 @@ TEST(OddCpuInfoTest, EachFileGivesTheRecordOrNothingInPlainText) {
        "x86 Family 6 Model 158 Stepping 10"},
       {"cpuinfo_empty_model_name", true, "  Brand CPU @ 3.0GHz", "AuthenticAMD",
        "x86 Family 26 Model 2 Stepping 1"},
+      // An empty vendor and no stepping: the fields stay empty, not taken
+      // from the next processor's record.
+      {"cpuinfo_empty_fields", true, "Some CPU", "", ""},
       {"cpuinfo_empty", false, "", "", ""},
       {"no_such_file", false, "", "", ""},
   };
@@ -136,6 +154,20 @@ TEST(OddCpuInfoTest, EachFileGivesTheRecordOrNothingInPlainText) {
     EXPECT_EQ(key->processor_name_string, c.name) << c.file;
     EXPECT_EQ(key->vendor_identifier, c.vendor) << c.file;
     EXPECT_EQ(key->identifier, c.identifier) << c.file;
+    // On the CPU Info page an empty field keeps the slot's N/A.
+    testing_support::RecordingScreen screen;
+    for (Control slot : {Control::Panel4, Control::Panel5, Control::Panel6})
+      screen.texts[slot] = "N/A";
+    sysinfo::StartupEnvironment env;
+    env.measure_clock = [] { return sysinfo::ClockReading{"2000.000", 2e9}; };
+    env.processor_key = [&key] { return key; };
+    sysinfo::Identification id;
+    std::string clock;
+    bool stop_flag = false;
+    sysinfo::ShowIdentification(screen, id, clock, stop_flag, env);
+    EXPECT_EQ(screen.Text(Control::Panel5), *c.identifier ? c.identifier : "N/A") << c.file;
+    EXPECT_EQ(screen.Text(Control::Panel6), *c.vendor ? c.vendor : "N/A") << c.file;
+    EXPECT_EQ(id.Vendor, c.vendor) << c.file;
   }
   // By default the name comes from this machine's own processor, which
   // every x86-64 processor states (cpuid 0x80000002..4).

@@ -93,7 +93,8 @@ TEST(ReportEndToEnd, PrometheusMetricsOfTheStartUpProbingAndTheMemory) {
 TEST(ReportEndToEnd, OutputThatCannotBeWrittenIsAnError) {
   // Standard error into the pipe, standard output to a full device or
   // closed; the reason given is the system's, in the user's language.
-  for (const char* redirections : {"2>&1 >/dev/full", "--json 2>&1 >&-"}) {
+  for (const char* redirections :
+       {"2>&1 >/dev/full", "--json 2>&1 >&-", "--help 2>&1 >/dev/full", "--version 2>&1 >&-"}) {
     const Result r = RunReport("", redirections);
     EXPECT_EQ(r.status, 4) << redirections << "\n" << r.out;
     const std::string message =

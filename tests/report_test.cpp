@@ -658,6 +658,9 @@ TEST(ReportOutputTest, AReportThatCannotBeWrittenWhollyIsAnError) {
       // Lost output outranks the diagnostic's wrong values and a run's error.
       {{"--diag", "--rows", "2,7", "--passes", "2"}, 500, 4, lost},
       {{"--memory"}, 0, 4, "Invalid floating point operation. (MemTotal is 0 kB)\n" + lost},
+      // --help and --version answer with a report of their own.
+      {{"--help"}, 0, 4, lost},
+      {{"--version"}, 10, 4, lost},
       // Room for all of it: as usual.
       {{}, 1 << 20, 0, ""},
       {{"--diag", "--rows", "2,7", "--passes", "2"}, 1 << 20, 1, ""},

@@ -4,14 +4,18 @@
 // file, the file read back, the comparison of two fixture files, files that
 // are refused, and --repeat's spread, through velistra-report's own code.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -366,7 +370,13 @@ TEST(CompareTest, AFileAgainstAFreshRun) {
 }
 
 // A file that cannot be compared ends the command before anything runs,
-// with exit status 2 and one line naming the file and what is wrong.
+// with exit status 2 and one line naming the file and what is wrong: files
+// that are no results, files made to exhaust the reader (numbers beyond a
+// double, nesting deeper than the stack, objects whose look-ups take
+// minutes), things that are no ordinary files (a FIFO that would wait for
+// a writer, devices that never end, a directory, a file of /proc that
+// cannot be read), a file too large to be a result, and values out of
+// their range.
 TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
   const std::string folder = FreshFolder("bad");
   fs::create_directories(folder);
@@ -377,11 +387,33 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
   no_rows["benchmark"]["fpu"].erase("rows");
   Json wrong_type = Json::parse(good);
   wrong_type["benchmark"]["alu"]["rows"][2]["mark"] = "fast";
+  // The fixture in the current format, and the fixture with one value set.
+  const Json current = Json::parse(results::RecordText(results::LoadRecord(kFixtures + "/a.json")));
+  const auto changed = [](Json doc, const Json::json_pointer& where, Json value) {
+    doc[where] = std::move(value);
+    return doc.dump();
+  };
+  // A number the JSON library cannot hold, as the file would spell it.
+  const auto with_total = [&](const std::string& number) {
+    std::string text = changed(current, "/benchmark/total_score"_json_pointer, 123456789);
+    return text.replace(text.find("123456789"), 9, number);
+  };
+  std::string many_keys = "{";
+  for (int i = 0; i < 100000; ++i) many_keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  many_keys += "}";
+  const Json spread = {
+      {"runs", 3}, {"median", 1e308}, {"min", 0}, {"max", 1e308}, {"cv_percent", 0}};
+
+  // How a case's file comes about: its text written to `name` in the
+  // folder, or one of the others.
+  enum class Made { kText, kFifo, kFolder, kSparse500MB, kSystemPath };
   struct Case {
-    const char* name;
+    const char* name;  // in the folder; with kSystemPath the path itself
     std::string text;
     const char* message;  // after the file's path
+    Made made = Made::kText;
   };
+  const std::string not_ours = ": not a result file of Velistra Multi Core (";
   const Case cases[] = {
       {"text.json", "Hello, world\n", ": not JSON ("},
       {"cut.json", good.substr(0, good.size() / 2), ": truncated (the JSON document ends early)"},
@@ -397,10 +429,78 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
       {"wrong_type.json", wrong_type.dump(),
        ": not a result file of Velistra Multi Core (benchmark.alu.rows[2].mark is not a whole "
        "number)"},
+      // Made to exhaust the reader.
+      {"beyond_double.json", with_total("1e309"),
+       ": not a result file of Velistra Multi Core (a number beyond the range of a double)"},
+      {"many_digits.json", with_total(std::string(5000, '9')),
+       ": not a result file of Velistra Multi Core (a number beyond the range of a double)"},
+      {"deep.json",
+       R"({"program": )" + std::string(100000, '[') + std::string(100000, ']') +
+           R"(, "format_version": 2, "more": 1})",
+       ": not a result file of Velistra Multi Core (values nested deeper than 64 levels)"},
+      {"many_keys.json", many_keys,
+       ": not a result file of Velistra Multi Core (an object of more than 256 keys)"},
+      {"long_text.json", R"({"program": ")" + std::string((16 << 20) - 100, 'x') + R"("})",
+       ": not a result file of Velistra Multi Core (a text of more than 65536 bytes)"},
+      // No ordinary files.
+      {"fifo.json", "", ": is not a regular file (a FIFO)", Made::kFifo},
+      {"/dev/zero", "", ": is not a regular file (a character device)", Made::kSystemPath},
+      {"/dev/urandom", "", ": is not a regular file (a character device)", Made::kSystemPath},
+      {"folder.json", "", ": is a directory", Made::kFolder},
+      {"/proc/self/mem", "", ": cannot be read: Input/output error", Made::kSystemPath},
+      {"sparse.json", "", ": too large for a result file (more than 16 MiB)", Made::kSparse500MB},
+      // Values out of their range.
+      {"mark_2_64.json",
+       changed(current, "/benchmark/alu/rows/2/mark"_json_pointer,
+               std::numeric_limits<std::uint64_t>::max()),
+       ": not a result file of Velistra Multi Core (benchmark.alu.rows[2].mark is not within 0 "
+       "to 2147483647)"},
+      {"mark_negative.json", changed(current, "/benchmark/alu/rows/2/mark"_json_pointer, -1),
+       ": not a result file of Velistra Multi Core (benchmark.alu.rows[2].mark is not within 0 "
+       "to 2147483647)"},
+      {"score_negative.json", changed(current, "/benchmark/fpu_score"_json_pointer, -3),
+       ": not a result file of Velistra Multi Core (benchmark.fpu_score is not within 0 to "
+       "2147483647)"},
+      {"ms_negative.json", changed(current, "/benchmark/fpu/rows/0/ms"_json_pointer, -1000),
+       ": not a result file of Velistra Multi Core (benchmark.fpu.rows[0].ms is not within 0 to "
+       "2147483647)"},
+      {"ratio_above_1.json", changed(current, "/benchmark/alu/rows/0/lost_ratio"_json_pointer, 1.5),
+       ": not a result file of Velistra Multi Core (benchmark.alu.rows[0].lost_ratio is not a "
+       "number from 0 to 1)"},
+      {"spread_1e308.json", changed(current, "/benchmark/alu/rows/0/spread"_json_pointer, spread),
+       ": not a result file of Velistra Multi Core (benchmark.alu.rows[0].spread.median is not a "
+       "number from 0 to 2147483647)"},
+      {"clock_negative.json", changed(current, "/processor/clock_hz"_json_pointer, -2.4e9),
+       ": not a result file of Velistra Multi Core (processor.clock_hz is not a finite number of "
+       "at least 0)"},
+      {"size_2_64.json",
+       changed(current, "/processor/l2_bytes"_json_pointer,
+               std::numeric_limits<std::uint64_t>::max()),
+       ": not a result file of Velistra Multi Core (processor.l2_bytes is not within 0 to "
+       "9223372036854775807)"},
   };
   for (const Case& c : cases) {
-    const std::string path = folder + "/" + c.name;
-    WriteFile(path, c.text);
+    const std::string path = c.made == Made::kSystemPath ? c.name : folder + "/" + c.name;
+    switch (c.made) {
+      case Made::kText:
+        WriteFile(path, c.text);
+        break;
+      case Made::kFifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+        break;
+      case Made::kFolder:
+        fs::create_directories(path);
+        break;
+      case Made::kSparse500MB: {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, 500 << 20), 0);  // no block written: the test stays fast
+        ::close(fd);
+        break;
+      }
+      case Made::kSystemPath:
+        break;
+    }
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--compare", path, kFixtures + "/b.json"},
           std::vector<std::string>{"--compare", kFixtures + "/b.json", path},
@@ -413,14 +513,51 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
       EXPECT_EQ(o.out, "") << c.name;
       EXPECT_FALSE(ran) << c.name;
       const std::string start = "velistra-report: " + path + c.message;
-      EXPECT_EQ(o.err.rfind(start, 0), 0u) << c.name << ": " << o.err;
-      EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;  // one line
+      EXPECT_EQ(o.err.rfind(start, 0), 0u) << c.name << ": " << o.err.substr(0, 300);
+      EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err.substr(0, 300);  // one line
+      EXPECT_LT(o.err.size(), 400u) << c.name;
     }
   }
+  // The values at the edges of their ranges are results.
+  const Json edges = Json::parse(
+      changed(Json::parse(changed(current, "/benchmark/alu/rows/0/lost_ratio"_json_pointer, 1.0)),
+              "/benchmark/alu/rows/2/mark"_json_pointer, INT32_MAX));
+  EXPECT_EQ(results::ParseRecord(edges.dump(), "edges").benchmark.groups[0].rows[2].mark,
+            INT32_MAX);
   const Outcome missing = Report(FakeMachine(folder), {"--compare", folder + "/none.json"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "velistra-report: " + folder +
                              "/none.json: cannot be read: No such file or directory\n");
+}
+
+// Texts of a file with control characters in them: the text lines show
+// them as '?', the JSON escapes them, C1 (U+0080..U+009F) and DEL included,
+// and the file stays the same when saved again.
+TEST(CompareTest, ControlCharactersOfAFileReachNoOutputRaw) {
+  const std::string folder = FreshFolder("controls");
+  fs::create_directories(folder);
+  results::ResultRecord record = results::LoadRecord(kFixtures + "/a.json");
+  record.version =
+      "2.0\xc2\x9b"
+      "6n\x7f\x1b[2J";
+  const std::string path = folder + "/controls.json";
+  WriteFile(path, results::RecordText(record));
+  EXPECT_EQ(ReadFile(path).find("\xc2\x9b"), std::string::npos);
+  EXPECT_NE(ReadFile(path).find(R"("2.0\u009b6n\u007f\u001b[2J")"), std::string::npos);
+  EXPECT_EQ(results::LoadRecord(path).version, record.version);
+
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args = {"--compare", path, kFixtures + "/b.json"};
+    if (json) args.push_back("--json");
+    const Outcome o = Report(FakeMachine(FreshFolder("unused")), args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char* raw : {"\xc2\x9b", "\x7f", "\x1b"})
+      EXPECT_EQ(o.out.find(raw), std::string::npos) << json << ": " << o.out.substr(0, 300);
+    if (json)
+      EXPECT_EQ(Json::parse(o.out)["a"]["version"], record.version);
+    else
+      EXPECT_NE(o.out.find("velistra-report 2.0?6n??[2J"), std::string::npos) << o.out;
+  }
 }
 
 }  // namespace

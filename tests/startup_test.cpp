@@ -359,7 +359,10 @@ TEST(ActivationTest, ClockThenTheProcessorsRecord) {
       {platform::ProcessorKey{"  Some CPU @ 3.0GHz", "GenuineIntel",
                               "x86 Family 6 Model 158 Stepping 10"},
        "  Some CPU @ 3.0GHz [2394.567 Mhz]", "x86 Family 6 Model 158 Stepping 10", "GenuineIntel"},
-      {platform::ProcessorKey{"", "AuthenticAMD", ""}, " [2394.567 Mhz]", "", "AuthenticAMD"},
+      // Empty fields leave the slots' N/A.
+      {platform::ProcessorKey{"", "AuthenticAMD", ""}, " [2394.567 Mhz]", "N/A", "AuthenticAMD"},
+      {platform::ProcessorKey{"Some CPU", "", "x86 Family 6 Model 1 Stepping 2"},
+       "Some CPU [2394.567 Mhz]", "x86 Family 6 Model 1 Stepping 2", "N/A"},
       {std::nullopt, "N/A", "N/A", "N/A"},
   };
   for (const Case& c : cases) {
@@ -377,6 +380,7 @@ TEST(ActivationTest, ClockThenTheProcessorsRecord) {
     EXPECT_EQ(id.RecordRead, c.key.has_value());
     if (c.key) {
       EXPECT_EQ(id.Vendor, c.key->vendor_identifier);
+      EXPECT_EQ(id.FamilyId, c.key->identifier);
     }
     EXPECT_TRUE(stop_flag);
     EXPECT_EQ(clock, "2394.567");
