@@ -94,7 +94,9 @@ std::int64_t RamReadTest(platform::Screen& screen, const RunState& state, RamTes
 //  - kWalkingBits (after RamReadTest): walking ones, then walking zeros:
 //    64 passes each, in pass k element i holds a one (zero) at bit
 //    (i + k) mod 64 and zeros (ones) elsewhere, so every bit of every element
-//    is set alone and cleared alone once.
+//    is set alone and cleared alone once; then each element's own byte
+//    offset and its complement, as above, since the walking values repeat
+//    every 512 bytes and cannot tell two aliased pages apart.
 // The slot shows "checking: " and the share of passes done; the status line
 // shows "Errors found: " and the count at the start of each pass once it is
 // above 0. The stop flag is polled before each pass and at each keep-alive

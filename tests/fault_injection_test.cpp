@@ -118,9 +118,9 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
        "row 6, pass 1, walking ones: byte offset 0x28, expected 0x0000040000000000, found "
        "0x0000000000000000"},
       // The last page of the block is its first: the first page reads the
-      // offsets written through the last.
+      // offsets written through the last, in both RAM rows' checks.
       {"two aliased pages",
-       {5},
+       {5, 6},
        5,
        "row 5, pass 1, address in address: byte offset 0x0, expected 0x0000000000000000, found "
        "0x000000000000F000"},

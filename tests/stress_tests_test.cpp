@@ -443,7 +443,7 @@ TEST(RamChecks, ProgressTextsAndPumpsOnSoundMemory) {
     int passes;
   };
   for (const Case& k : {Case{RamCheck::kAddressesAndRandom, Control::Panel54, 4},
-                        Case{RamCheck::kWalkingBits, Control::Panel57, 128}}) {
+                        Case{RamCheck::kWalkingBits, Control::Panel57, 130}}) {
     RecordingScreen screen;
     EXPECT_EQ(RamCheckTest(screen, Running(), k.slot, k.check, 64), 0);
     EXPECT_EQ(screen.log, CheckLog(std::string(platform::ControlName(k.slot)).c_str(), k.passes));
@@ -453,7 +453,8 @@ TEST(RamChecks, ProgressTextsAndPumpsOnSoundMemory) {
 TEST(RamChecks, EachPassWritesValuesThatDifferFromThePassBefore) {
   // What element i holds after each write pass: its byte offset and the
   // complement; a seeded series and its complement, the series new in each
-  // pass of the run; a one, then a zero, walking over the 64 bits.
+  // pass of the run; a one, then a zero, walking over the 64 bits, then the
+  // byte offset and its complement again.
   struct Seen {
     std::vector<std::vector<std::int64_t>> blocks;
   };
@@ -484,7 +485,7 @@ TEST(RamChecks, EachPassWritesValuesThatDifferFromThePassBefore) {
   const std::set<std::int64_t> series(addresses.blocks[2].begin(), addresses.blocks[2].end());
   EXPECT_EQ(series.size(), 64u);
 
-  ASSERT_EQ(walking.blocks.size(), 128u);
+  ASSERT_EQ(walking.blocks.size(), 130u);
   for (std::uint64_t k = 0; k < 64; ++k) {
     for (std::int64_t i = 0; i < 64; ++i) {
       const std::uint64_t one = std::uint64_t{1} << ((static_cast<std::uint64_t>(i) + k) % 64);
@@ -492,13 +493,14 @@ TEST(RamChecks, EachPassWritesValuesThatDifferFromThePassBefore) {
       EXPECT_EQ(static_cast<std::uint64_t>(walking.blocks[64 + k][i]), ~one);
     }
   }
+  EXPECT_EQ(walking.blocks[128], addresses.blocks[0]);
+  EXPECT_EQ(walking.blocks[129], addresses.blocks[1]);
 }
 
 TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
   // Each fault against both checks: which finds it, how many wrong values,
   // and the first. Two aliased pages hold the same walking value (a page is
-  // a multiple of 64 elements), so only the address and random passes see
-  // them.
+  // a multiple of 64 elements): the address passes see them, in both checks.
   struct Case {
     const char* name;
     std::function<StressSeams()> seams;
@@ -526,7 +528,9 @@ TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
   };
   const std::int64_t two_pages = 2 * sysconf(_SC_PAGESIZE) / 8;
   const Case cases[] = {
-      {"stuck-at-0", stuck_at_zero, 64, RamCheck::kWalkingBits, 64,
+      // Once in the walking ones, in 63 walking zeros, and in the offset's
+      // complement.
+      {"stuck-at-0", stuck_at_zero, 64, RamCheck::kWalkingBits, 65,
        WrongValue{0, 0, "walking ones", Place::kByteOffset, 40, Bits64(std::int64_t{1} << 42),
                   Bits64(0)}},
       // The offset's complement has bit 42 set, and one of the random value
@@ -540,8 +544,10 @@ TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
        4 * two_pages / 2,
        WrongValue{0, 0, "address in address", Place::kByteOffset, 0, Bits64(0),
                   Bits64(two_pages / 2 * 8)}},
-      {"aliased pages", aliased, static_cast<std::size_t>(two_pages), RamCheck::kWalkingBits, 0,
-       std::nullopt},
+      {"aliased pages", aliased, static_cast<std::size_t>(two_pages), RamCheck::kWalkingBits,
+       2 * two_pages / 2,
+       WrongValue{0, 0, "address in address", Place::kByteOffset, 0, Bits64(0),
+                  Bits64(two_pages / 2 * 8)}},
       {"flipped in the random pass", flipped_once, 64, RamCheck::kAddressesAndRandom, 1,
        std::nullopt},
   };
