@@ -14,6 +14,10 @@ Bits Bits64(std::int64_t value) {
   return {static_cast<std::uint64_t>(value), 0, 64};
 }
 
+Bits Milliseconds(std::int64_t ms) {
+  return {static_cast<std::uint64_t>(ms), 0, 0};
+}
+
 Bits Bits80(long double value) {
   // The 80-bit format: the 64-bit significand, then sign and exponent; the
   // bytes after the tenth are padding.
@@ -28,7 +32,9 @@ Bits Bits80(long double value) {
 
 std::string HexText(const Bits& bits) {
   char text[32];
-  if (bits.width == 80)
+  if (bits.width == 0)
+    std::snprintf(text, sizeof text, "%llu ms", static_cast<unsigned long long>(bits.low));
+  else if (bits.width == 80)
     std::snprintf(text, sizeof text, "0x%04X%016llX", unsigned{bits.high},
                   static_cast<unsigned long long>(bits.low));
   else if (bits.width == 32)

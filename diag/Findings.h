@@ -23,18 +23,21 @@ constexpr std::int64_t SaturatingAdd(std::int64_t count, std::int64_t more) {
 }
 
 // A value as a test wrote or computed it: a 32- or 64-bit integer, or the
-// ten bytes of an extended float (sign and exponent in `high`).
+// ten bytes of an extended float (sign and exponent in `high`); or, for a
+// check of speed, a time in milliseconds (width 0).
 struct Bits {
   std::uint64_t low = 0;
   std::uint16_t high = 0;
-  int width = 64;  // 32, 64 or 80
+  int width = 64;  // 32, 64 or 80; 0 for milliseconds
   bool operator==(const Bits&) const = default;
 };
 Bits Bits32(std::int32_t value);
 Bits Bits64(std::int64_t value);
 Bits Bits80(long double value);
+Bits Milliseconds(std::int64_t ms);  // ms >= 0
 
-// "0x" and width / 4 upper-case hexadecimal digits.
+// "0x" and width / 4 upper-case hexadecimal digits; a time as its
+// milliseconds in decimal and " ms".
 std::string HexText(const Bits& bits);
 
 // Where a wrong value was met: a byte offset in a memory test's block, or

@@ -90,8 +90,8 @@ struct Expected {
 
 std::string FpuFirst() {
   return "row 8, pass 1, known answers: iteration 1, expected " +
-         diag::HexText(diag::Bits80(diag::FpuBurnValue(1))) + ", found " +
-         diag::HexText(diag::Bits80(testing_support::FpuOneUlpHigh(1)));
+         diag::HexText(diag::Bits80(diag::FpuBurnReference(1))) + ", found " +
+         diag::HexText(diag::Bits80(testing_support::FpuWrongFromTheStart(1)));
 }
 
 const Fault* FaultNamed(const std::vector<Fault>& faults, const char* name) {

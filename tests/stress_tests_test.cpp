@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -764,10 +766,11 @@ TEST(AluFermaTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
 }
 
 TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
-  // Every value one unit in the last place too high: arguments 1, 65 and 129
-  // have known answers, in each worker and step.
+  // Every value the unit computes is wrong from the start, the same way
+  // each time: arguments 1, 65 and 129 have known answers, in each worker
+  // and step, computed by the C library.
   StressSeams seams;
-  seams.fpu_value = testing_support::FpuOneUlpHigh;
+  seams.fpu_value = testing_support::FpuWrongFromTheStart;
   std::int64_t count = 0;
   std::optional<WrongValue> first;
   Findings findings(8, 1, count, first);
@@ -776,8 +779,9 @@ TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   EXPECT_EQ(screen.log, (Log{"Panel59=done 0%", "Pump", "Label64=6", "Pump", "Panel59=done 1%",
                              "Pump", "Label64=12", "Pump"}));
   EXPECT_EQ(count, 12);
-  EXPECT_EQ(first, (WrongValue{8, 1, "known answers", Place::kIteration, 1, Bits80(FpuBurnValue(1)),
-                               Bits80(testing_support::FpuOneUlpHigh(1))}));
+  EXPECT_EQ(first,
+            (WrongValue{8, 1, "known answers", Place::kIteration, 1, Bits80(FpuBurnReference(1)),
+                        Bits80(testing_support::FpuWrongFromTheStart(1))}));
 
   // A disagreement is a finding too: the first at argument 3 of step 1,
   // iteration 10 + 3 of the call.
@@ -789,6 +793,93 @@ TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   EXPECT_EQ(disagreements, 2 * kWrongPerWorker);
   EXPECT_EQ(first_disagreement, (WrongValue{8, 1, "computed twice", Place::kIteration, 3,
                                             Bits80(FpuBurnValue(3)), Bits80(WrongInPlaces(3))}));
+}
+
+TEST(FpuBurnTest, TheReferencesAgreeWithASoundUnitWithinTheTolerance) {
+  // Over every argument the burn computes (x repeats after 65536), in the
+  // workers' floating-point mode: the two methods differ by a few units in
+  // the last place, well inside the 16 the check allows.
+  const auto ulps = [](long double value, long double reference) {
+    return std::fabs(value - reference) / std::ldexp(1.0L, std::ilogb(reference) - 63);
+  };
+  std::fenv_t saved;
+  std::fegetenv(&saved);
+  platform::SetKernelFpuMode();
+  long double worst = 0;
+  std::int32_t worst_at = 0;
+  for (std::int32_t a = 0; a < 65536; ++a) {
+    const long double d = ulps(FpuBurnValue(a), FpuBurnReference(a));
+    if (!(d <= worst)) {
+      worst = d;
+      worst_at = a;
+    }
+  }
+  const long double faulty = ulps(testing_support::FpuWrongFromTheStart(1), FpuBurnReference(1));
+  std::fesetenv(&saved);
+  EXPECT_LE(worst, 4.0L) << "argument " << worst_at;
+  EXPECT_GT(faulty, 1e9L);
+}
+
+// A clock that moves only while the FPU burn computes: the first call of
+// each step moves it on by the milliseconds the step is given, so steps take
+// the times a test chooses and nothing depends on the real clock.
+struct TimedSteps {
+  std::vector<std::uint32_t> step_ms;
+  std::int64_t calls_per_step = 0;
+  std::atomic<std::int64_t> calls{0};
+  std::atomic<std::uint32_t> now{0};
+};
+TimedSteps* timed_steps = nullptr;
+
+long double TimedValue(std::int32_t argument) {
+  const std::int64_t call = timed_steps->calls++;
+  if (call % timed_steps->calls_per_step == 0)
+    timed_steps->now +=
+        timed_steps->step_ms.at(static_cast<std::size_t>(call / timed_steps->calls_per_step));
+  return FpuBurnValue(argument);
+}
+
+TEST(FpuBurnTest, AStepFarFasterThanTheFastestBeforeItIsASpeedFault) {
+  // One worker, 10 arguments computed twice per step. Right values at once
+  // (0 ms) after steps of 240 ms are wrong; half the time is not, nor is a
+  // step after ones too short to judge (below 100 ms); a slow first step is
+  // judged against the faster sound one after it.
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> step_ms;
+    std::int64_t wrong;
+    std::optional<WrongValue> first;
+  };
+  const WrongValue at_once_after_240{
+      8, 1, "speed", Place::kIteration, 21, Milliseconds(240), Milliseconds(0)};
+  const Case cases[] = {
+      {"at once after two sound steps", {240, 240, 0, 0}, 2, at_once_after_240},
+      {"twice as fast", {240, 120, 120, 120}, 0, std::nullopt},
+      {"after steps too short to judge", {90, 0, 0}, 0, std::nullopt},
+      {"a slow first step, then a sound one a quarter of it", {960, 240, 0}, 1, at_once_after_240},
+  };
+  for (const Case& c : cases) {
+    TimedSteps steps;
+    steps.step_ms = c.step_ms;
+    steps.calls_per_step = 2 * 10;
+    timed_steps = &steps;
+    StressSeams seams;
+    seams.fpu_value = TimedValue;
+    seams.clock = [&steps] { return steps.now.load(); };
+    std::int64_t count = 0;
+    std::optional<WrongValue> first;
+    Findings findings(8, 1, count, first);
+    RecordingScreen screen;
+    const auto step_count = static_cast<std::int32_t>(c.step_ms.size());
+    EXPECT_EQ(FpuBurnTest(screen, Running(), 1, {step_count, 10}, nullptr, seams, &findings),
+              c.wrong)
+        << c.name;
+    EXPECT_EQ(count, c.wrong) << c.name;
+    EXPECT_EQ(first, c.first) << c.name;
+    timed_steps = nullptr;
+  }
+  EXPECT_EQ(WrongValueText(at_once_after_240),
+            "row 8, pass 1, speed: iteration 21, expected 240 ms, found 0 ms");
 }
 
 TEST(FpuBurnTest, KnownAnswersDoNotDependOnTheCallersFloatingPointMode) {
