@@ -60,8 +60,10 @@ std::string WrongValueText(const WrongValue& wrong) {
          HexText(wrong.found);
 }
 
-std::string RowResultText(std::int64_t count) {
-  return count == 0 ? "done: Ok" : "done: " + std::to_string(count) + " errors";
+std::string RowResultText(std::int64_t count, bool stopped) {
+  const std::string how = stopped ? "stopped: " : "done: ";
+  if (count == 0) return how + "Ok";
+  return how + std::to_string(count) + (count == 1 ? " error" : " errors");
 }
 
 std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first) {
@@ -73,18 +75,26 @@ std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& fir
 
 void Findings::Wrong(const char* check, Place place, std::int64_t where, Bits expected,
                      Bits found) {
+  const std::int64_t before = *count_;
   *count_ = SaturatingAdd(*count_, 1);
   if (!first_->has_value()) *first_ = WrongValue{row_, pass_, check, place, where, expected, found};
+  Counted(before);
 }
 
 void Findings::Add(std::int64_t count, const std::optional<WrongValue>& first) {
   if (count <= 0) return;
+  const std::int64_t before = *count_;
   *count_ = SaturatingAdd(*count_, count);
   if (!first_->has_value() && first) {
     *first_ = *first;
     (*first_)->row = row_;
     (*first_)->pass = pass_;
   }
+  Counted(before);
+}
+
+void Findings::Counted(std::int64_t before) {
+  if (before == 0 && first_met_) first_met_();
 }
 
 }  // namespace diag

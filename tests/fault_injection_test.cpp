@@ -94,6 +94,11 @@ std::string FpuFirst() {
          diag::HexText(diag::Bits80(testing_support::FpuWrongFromTheStart(1)));
 }
 
+// A count as the rows give it: "1 error", "2 errors".
+std::string Errors(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " error" : " errors");
+}
+
 const Fault* FaultNamed(const std::vector<Fault>& faults, const char* name) {
   for (const Fault& f : faults)
     if (name != nullptr && std::string(f.name) == name) return &f;
@@ -162,7 +167,7 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
         continue;
       }
       caught.push_back(static_cast<int>(i) + 1);
-      EXPECT_EQ(screen.Text(slot), "done: " + std::to_string(count) + " errors") << name;
+      EXPECT_EQ(screen.Text(slot), "done: " + Errors(count)) << name;
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed) << name;
       ASSERT_TRUE(state.FirstWrongValue[i].has_value()) << name << ", row " << i + 1;
       EXPECT_EQ(screen.hints[slot], diag::RowHintText(count, state.FirstWrongValue[i])) << name;
@@ -187,7 +192,7 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
         continue;
       }
       reported.push_back(row["row"].get<int>());
-      EXPECT_EQ(row["text"], "done: " + std::to_string(count) + " errors") << name;
+      EXPECT_EQ(row["text"], "done: " + Errors(count)) << name;
       if (row["row"].get<int>() == e.shown_row) {
         EXPECT_EQ(row["first_wrong_value"]["text"], e.first) << name;
       }
