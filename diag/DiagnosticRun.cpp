@@ -90,20 +90,32 @@ void ShowRowFindings(platform::Screen& screen, const RunState& state, std::size_
                  RowHintText(state.ErrorsFound[row], state.FirstWrongValue[row]));
 }
 
+// Red once the row has met a wrong value in this run, the usual colour
+// before.
+void ShowRowColor(platform::Screen& screen, const RunState& state, std::size_t row) {
+  screen.SetTextColor(kRowControls[row].slot, state.ErrorsFound[row] == 0
+                                                  ? platform::TextColor::kNormal
+                                                  : platform::TextColor::kRed);
+}
+
+// A test that returns with the stop flag raised was cut short by "Stop it"
+// (the flag changes only at the pumps of the run, and the run lowered it at
+// its start), and the slot says so instead of claiming the row was done.
 void ShowRowResult(platform::Screen& screen, const RunState& state, std::size_t row) {
-  const Control slot = kRowControls[row].slot;
-  const std::int64_t count = state.ErrorsFound[row];
-  screen.SetTextColor(slot, count == 0 ? platform::TextColor::kNormal : platform::TextColor::kRed);
-  screen.SetText(slot, RowResultText(count));
+  ShowRowColor(screen, state, row);
+  screen.SetText(kRowControls[row].slot, RowResultText(state.ErrorsFound[row], state.StopFlag));
   ShowRowFindings(screen, state, row);
 }
 
 void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& caches,
             const DiagnosticEnvironment& env, std::size_t row) {
-  // The row's progress texts in the usual colour, also after a red result.
-  screen.SetTextColor(kRowControls[row].slot, platform::TextColor::kNormal);
+  // The row's progress texts in the usual colour, or red when an earlier
+  // pass of this run found wrong values in it; and red from the first wrong
+  // value the test meets, which the next pump shows beside its progress.
+  ShowRowColor(screen, state, row);
   Findings findings(static_cast<int>(row) + 1, platform::CheckedAdd(state.PassCount, 1),
-                    state.ErrorsFound[row], state.FirstWrongValue[row]);
+                    state.ErrorsFound[row], state.FirstWrongValue[row],
+                    [&screen, &state, row] { ShowRowColor(screen, state, row); });
   try {
     (env.*kRowTests[row])(screen, state, caches, findings);
   } catch (...) {
@@ -129,10 +141,34 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
   state.PassCount = platform::CheckedAdd(state.PassCount, 1);
 }
 
+// A row that showed wrong values of the last run loses its red text and its
+// hint when a new run starts. The new run's counts start from 0, so a row
+// this run does not reach (unchecked, or after an error that ends the run)
+// would otherwise keep a red count that belongs to no count of this run, and
+// a report of the run would show it beside a count of 0. A row that showed
+// "done: Ok" keeps it, as an unchecked row keeps its text: it claims nothing
+// this run contradicts. A row the run reaches writes its own texts anyway.
+void ClearRedRowsOfTheLastRun(platform::Screen& screen, const RunState& state) {
+  for (std::size_t row = 0; row < kRowControls.size(); ++row) {
+    if (state.ErrorsFound[row] == 0) continue;
+    const Control slot = kRowControls[row].slot;
+    screen.SetTextColor(slot, platform::TextColor::kNormal);
+    screen.SetText(slot, "");
+    screen.SetHint(slot, "");
+  }
+}
+
+std::int64_t TotalErrors(const RunState& state) {
+  std::int64_t total = 0;
+  for (const std::int64_t count : state.ErrorsFound) total = SaturatingAdd(total, count);
+  return total;
+}
+
 }  // namespace
 
 void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                      const DiagnosticEnvironment& env) {
+  ClearRedRowsOfTheLastRun(screen, state);
   state.ElapsedSeconds = 0;
   state.PassCount = 0;
   state.StopFlag = false;
@@ -142,6 +178,10 @@ void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParam
   do {
     RunPass(screen, state, caches, env);
   } while (screen.IsChecked(Control::CheckBox5) && !state.StopFlag);
+  // The tests' own counts on the status line are of one test call (or one
+  // step); the run ends with the wrong values of all its rows and passes.
+  if (const std::int64_t total = TotalErrors(state); total > 0)
+    screen.SetText(Control::Label64, "Errors found: " + std::to_string(total));
 }
 
 void RequestStop(platform::Screen& screen, RunState& state) {

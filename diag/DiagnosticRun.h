@@ -99,12 +99,17 @@ struct DiagnosticEnvironment {
 };
 
 // "Test it". Each row's wrong values add up in state.ErrorsFound, the first
-// of them in state.FirstWrongValue (both cleared when the run starts). A
-// row that met wrong values shows "done: " with the run's count for it and
-// " errors" in red instead of "done: Ok", and its slot's hint gives the count
-// and the first wrong value. Whatever ends the run, Timer2 is disabled on the
-// way out; an error propagates to the window's error guard, after the hint of
-// the row it ended has been set to what that row had found.
+// of them in state.FirstWrongValue (both cleared when the run starts, when
+// the rows that were red lose their text, colour and hint). A row's slot
+// turns red as soon as its test meets a wrong value and stays red for the
+// run. When its test returns the slot shows "done: " (or "stopped: " when
+// "Stop it" cut the test short) and "Ok", or the run's count for the row and
+// " errors" (" error" for one) in red; its hint gives the count and the first
+// wrong value. A run that met wrong values ends with "Errors found: " and
+// their total over all rows and passes on the status line. Whatever ends the
+// run, Timer2 is disabled on the way out; an error propagates to the window's
+// error guard, after the hint of the row it ended has been set to what that
+// row had found.
 void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                      const DiagnosticEnvironment& env);
 

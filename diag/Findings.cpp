@@ -14,6 +14,10 @@ Bits Bits64(std::int64_t value) {
   return {static_cast<std::uint64_t>(value), 0, 64};
 }
 
+Bits Milliseconds(std::int64_t ms) {
+  return {static_cast<std::uint64_t>(ms), 0, 0};
+}
+
 Bits Bits80(long double value) {
   // The 80-bit format: the 64-bit significand, then sign and exponent; the
   // bytes after the tenth are padding.
@@ -28,7 +32,9 @@ Bits Bits80(long double value) {
 
 std::string HexText(const Bits& bits) {
   char text[32];
-  if (bits.width == 80)
+  if (bits.width == 0)
+    std::snprintf(text, sizeof text, "%llu ms", static_cast<unsigned long long>(bits.low));
+  else if (bits.width == 80)
     std::snprintf(text, sizeof text, "0x%04X%016llX", unsigned{bits.high},
                   static_cast<unsigned long long>(bits.low));
   else if (bits.width == 32)
@@ -54,8 +60,10 @@ std::string WrongValueText(const WrongValue& wrong) {
          HexText(wrong.found);
 }
 
-std::string RowResultText(std::int64_t count) {
-  return count == 0 ? "done: Ok" : "done: " + std::to_string(count) + " errors";
+std::string RowResultText(std::int64_t count, bool stopped) {
+  const std::string how = stopped ? "stopped: " : "done: ";
+  if (count == 0) return how + "Ok";
+  return how + std::to_string(count) + (count == 1 ? " error" : " errors");
 }
 
 std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first) {
@@ -67,18 +75,26 @@ std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& fir
 
 void Findings::Wrong(const char* check, Place place, std::int64_t where, Bits expected,
                      Bits found) {
+  const std::int64_t before = *count_;
   *count_ = SaturatingAdd(*count_, 1);
   if (!first_->has_value()) *first_ = WrongValue{row_, pass_, check, place, where, expected, found};
+  Counted(before);
 }
 
 void Findings::Add(std::int64_t count, const std::optional<WrongValue>& first) {
   if (count <= 0) return;
+  const std::int64_t before = *count_;
   *count_ = SaturatingAdd(*count_, count);
   if (!first_->has_value() && first) {
     *first_ = *first;
     (*first_)->row = row_;
     (*first_)->pass = pass_;
   }
+  Counted(before);
+}
+
+void Findings::Counted(std::int64_t before) {
+  if (before == 0 && first_met_) first_met_();
 }
 
 }  // namespace diag

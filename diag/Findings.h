@@ -7,6 +7,7 @@
 // runs, so an error that ends a test loses nothing it found before.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -23,18 +24,21 @@ constexpr std::int64_t SaturatingAdd(std::int64_t count, std::int64_t more) {
 }
 
 // A value as a test wrote or computed it: a 32- or 64-bit integer, or the
-// ten bytes of an extended float (sign and exponent in `high`).
+// ten bytes of an extended float (sign and exponent in `high`); or, for a
+// check of speed, a time in milliseconds (width 0).
 struct Bits {
   std::uint64_t low = 0;
   std::uint16_t high = 0;
-  int width = 64;  // 32, 64 or 80
+  int width = 64;  // 32, 64 or 80; 0 for milliseconds
   bool operator==(const Bits&) const = default;
 };
 Bits Bits32(std::int32_t value);
 Bits Bits64(std::int64_t value);
 Bits Bits80(long double value);
+Bits Milliseconds(std::int64_t ms);  // ms >= 0
 
-// "0x" and width / 4 upper-case hexadecimal digits.
+// "0x" and width / 4 upper-case hexadecimal digits; a time as its
+// milliseconds in decimal and " ms".
 std::string HexText(const Bits& bits);
 
 // Where a wrong value was met: a byte offset in a memory test's block, or
@@ -56,9 +60,10 @@ struct WrongValue {
 // found 0x0000040000000001".
 std::string WrongValueText(const WrongValue& wrong);
 
-// A row's result as its slot shows it: "done: Ok", or "done: " with the
-// count and " errors".
-std::string RowResultText(std::int64_t count);
+// A row's result as its slot shows it: "done: " for a row whose test ran to
+// its end, "stopped: " for one that "Stop it" cut short; then "Ok", or the
+// count and " errors" (" error" for one).
+std::string RowResultText(std::int64_t count, bool stopped = false);
 
 // The hint of a row's slot: empty for a row without wrong values, else the
 // count and the first wrong value.
@@ -70,8 +75,10 @@ std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& fir
 class Findings {
  public:
   Findings() : count_(&own_count_), first_(&own_first_) {}
-  Findings(int row, std::int32_t pass, std::int64_t& count, std::optional<WrongValue>& first)
-      : row_(row), pass_(pass), count_(&count), first_(&first) {}
+  // first_met, when given, is called when the count leaves 0 (at most once).
+  Findings(int row, std::int32_t pass, std::int64_t& count, std::optional<WrongValue>& first,
+           std::function<void()> first_met = {})
+      : row_(row), pass_(pass), count_(&count), first_(&first), first_met_(std::move(first_met)) {}
   Findings(const Findings&) = delete;
   Findings& operator=(const Findings&) = delete;
 
@@ -91,8 +98,11 @@ class Findings {
   std::int32_t pass_ = 0;
   std::int64_t own_count_ = 0;
   std::optional<WrongValue> own_first_;
+  void Counted(std::int64_t before);
+
   std::int64_t* count_;
   std::optional<WrongValue>* first_;
+  std::function<void()> first_met_;
 };
 
 }  // namespace diag

@@ -4,14 +4,29 @@
 // results bit for bit. On a sound processor they always agree, so every
 // disagreement is counted. A unit that is wrong the same way every time
 // agrees with itself, so each worker also compares a sample of its values
-// with known answers, computed once at the start of the test by the window
-// thread under its own floating-point set-up. The workers only compute; the
-// window thread shows progress, waits for the workers while pumping every
-// 50 ms, and polls the stop flag after each step.
+// with known answers. Those come from a different method: the C library's
+// long-double routines composed the same way (cosl is software, expl reduces
+// its argument its own way, sqrtl is the square-root instruction, not the
+// burn's Newton iteration), computed once at the start of the test by the
+// window thread. A unit that is wrong from the start is then wrong against
+// them, while the burn's own function never computes its own references. The
+// two methods round differently, so a sampled value may differ from its
+// reference by a few units in the last place (at most 3 over all 65536
+// arguments, measured); a value further off than kReferenceUlps is wrong.
+//
+// A step also has to take its time: one that finishes in less than a quarter
+// of the fastest sound step before it did not do the work (a function that
+// returns at once finishes a step hundreds of times sooner) and counts as a
+// wrong value of its own, "speed", with both times. Steps too short to time
+// (tests, and the first step) are not judged.
+//
+// The workers only compute; the window thread shows progress, waits for the
+// workers while pumping every 50 ms, and polls the stop flag after each step.
 
 #include <algorithm>
 #include <cfenv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -42,6 +57,14 @@ constexpr std::int32_t kRealWorkload = 40000;
 constexpr int kMaxWorkers = 4;
 // Arguments 1, 1 + kSampleEvery, 1 + 2 kSampleEvery, ... have known answers.
 constexpr std::int32_t kSampleEvery = 64;
+// How far, in units in the last place of the reference, a sampled value may
+// lie from it.
+constexpr int kReferenceUlps = 16;
+// A step is judged by its speed only against a sound step of at least this
+// many milliseconds (a real step lasts hundreds), and is too fast below a
+// kTooFastShare-th of it.
+constexpr std::int64_t kShortestTimedStepMs = 100;
+constexpr std::int64_t kTooFastShare = 4;
 // A step with at least this many arguments per worker lasts long enough that
 // the window thread pumps while it waits; a smaller one (tests) is simply
 // waited for.
@@ -56,17 +79,27 @@ bool SameBits(const long double& a, const long double& b) {
   return std::memcmp(&a, &b, kExtendedBytes) == 0;
 }
 
-// The sampled arguments' values as a sound unit computes them, computed on
-// the calling thread in the kernel floating-point mode; the thread's own
-// mode is restored afterwards.
-std::vector<long double> KnownAnswers(std::int32_t workload) {
+// A sampled argument's reference value and how far a computed value may lie
+// from it.
+struct Reference {
+  long double value;
+  long double tolerance;
+};
+
+// The sampled arguments' references, computed on the calling thread in the
+// kernel floating-point mode; the thread's own mode is restored afterwards.
+std::vector<Reference> KnownAnswers(std::int32_t workload) {
   std::fenv_t saved;
   std::fegetenv(&saved);
   platform::SetKernelFpuMode();
   platform::ClearFpuExceptions();
-  std::vector<long double> known;
+  std::vector<Reference> known;
   try {
-    for (std::int32_t a = 1; a <= workload; a += kSampleEvery) known.push_back(FpuBurnValue(a));
+    for (std::int32_t a = 1; a <= workload; a += kSampleEvery) {
+      const long double value = FpuBurnReference(a);
+      known.push_back(
+          {value, std::ldexp(static_cast<long double>(kReferenceUlps), std::ilogb(value) - 63)});
+    }
     platform::RaiseFpuErrors();
   } catch (...) {
     std::fesetenv(&saved);
@@ -109,7 +142,7 @@ template <typename Value, typename Second>
 class FpuBurnWorker final : public platform::Thread {
  public:
   FpuBurnWorker(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
-                const std::vector<long double>& known, FinishedWorkers& finished)
+                const std::vector<Reference>& known, FinishedWorkers& finished)
       : workload_(workload),
         first_iteration_(first_iteration),
         value_(value),
@@ -142,9 +175,10 @@ class FpuBurnWorker final : public platform::Thread {
         if (!SameBits(first, again)) [[unlikely]]
           Wrong(k, "computed twice", first, again);
         if (k % kSampleEvery == 1) {
-          const long double& known = known_[static_cast<std::size_t>(k / kSampleEvery)];
-          if (!SameBits(first, known)) [[unlikely]]
-            Wrong(k, "known answers", known, first);
+          const Reference& known = known_[static_cast<std::size_t>(k / kSampleEvery)];
+          // A quiet comparison, so that a NaN is wrong too.
+          if (!std::islessequal(std::fabs(first - known.value), known.tolerance)) [[unlikely]]
+            Wrong(k, "known answers", known.value, first);
         }
       }
       platform::RaiseFpuErrors();
@@ -167,7 +201,7 @@ class FpuBurnWorker final : public platform::Thread {
   const std::int64_t first_iteration_;
   const Value value_;
   const Second second_;
-  const std::vector<long double>& known_;
+  const std::vector<Reference>& known_;
   FinishedWorkers& finished_;
   WorkerFindings findings_;
   std::exception_ptr error_;
@@ -180,7 +214,7 @@ class StepWorkers {
  public:
   ~StepWorkers() { Join(); }
   void Add(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
-           const std::vector<long double>& known) {
+           const std::vector<Reference>& known) {
     workers_.push_back(std::make_unique<FpuBurnWorker<Value, Second>>(
         workload, first_iteration, value, second, known, finished_));
   }
@@ -214,14 +248,33 @@ class StepWorkers {
   std::vector<std::unique_ptr<FpuBurnWorker<Value, Second>>> workers_;
 };
 
+// The speed check over a test's steps: the fastest sound step so far, and
+// whether a step was too fast against it.
+class StepSpeed {
+ public:
+  // Whether a step of ms milliseconds was too fast; a step that was not
+  // becomes the measure when it is the fastest so far.
+  bool TooFast(std::int64_t ms) {
+    if (fastest_ >= kShortestTimedStepMs && ms * kTooFastShare < fastest_) return true;
+    if (fastest_ < 0 || ms < fastest_) fastest_ = ms;
+    return false;
+  }
+  std::int64_t fastest() const { return fastest_; }
+
+ private:
+  std::int64_t fastest_ = -1;
+};
+
 template <typename Value, typename Second>
 std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::uint8_t threads,
                         const FpuBurnSize& size, Value value, Second second,
                         const StressSeams& seams, Findings& found) {
   const int workers = std::clamp(static_cast<int>(threads), 1, kMaxWorkers);
   const std::int32_t workload = size.workload == 0 ? kRealWorkload : size.workload;
-  const std::vector<long double> known = KnownAnswers(workload);
+  const std::vector<Reference> known = KnownAnswers(workload);
+  const auto now = [&seams] { return seams.clock ? seams.clock() : platform::TickClock(); };
   KeepAlive keep_alive(screen, seams.clock);
+  StepSpeed speed;
   std::int32_t s = 0;
   std::int64_t errors = 0;
   do {
@@ -229,11 +282,18 @@ std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::ui
     keep_alive.Pump();
     StepWorkers<Value, Second> step;
     const std::int64_t first_iteration = std::int64_t{s} * workload;
+    const std::uint32_t started = now();
     for (int w = 0; w < workers; ++w) step.Add(workload, first_iteration, value, second, known);
     step.Wait(keep_alive, workload >= kLongWorkload);
-    const WorkerFindings met = step.Findings();
+    const std::int64_t ms = platform::ElapsedMs(started, now());
+    WorkerFindings met = step.Findings();
+    if (met.count > 0) found.Add(met.count, met.first);
+    if (speed.TooFast(ms)) {
+      found.Wrong("speed", Place::kIteration, first_iteration + 1, Milliseconds(speed.fastest()),
+                  Milliseconds(ms));
+      met.count = SaturatingAdd(met.count, 1);
+    }
     if (met.count > 0) {
-      found.Add(met.count, met.first);
       errors = SaturatingAdd(errors, met.count);
       screen.SetText(Control::Label64, std::to_string(errors));
       keep_alive.Pump();
@@ -245,11 +305,27 @@ std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::ui
 
 }  // namespace
 
-long double FpuBurnValue(std::int32_t argument) {
-  // x runs over [1, 257) in steps of 1/256, all exact in extended.
-  const long double x = 1.0L + static_cast<long double>(argument % 65536) / 256.0L;
+namespace {
+
+// x runs over [1, 257) in steps of 1/256, all exact in extended.
+long double BurnArgument(std::int32_t argument) {
+  return 1.0L + static_cast<long double>(argument % 65536) / 256.0L;
+}
+
+}  // namespace
+
+// Neither inlined nor cloned: the workers call this one function, so a fault
+// put into it from outside reaches everything they compute.
+[[gnu::noipa]] long double FpuBurnValue(std::int32_t argument) {
+  const long double x = BurnArgument(argument);
   const long double c = platform::X87Cos(x);
   return bench::NewtonSqrt(x) + c + platform::X87Exp(c);
+}
+
+long double FpuBurnReference(std::int32_t argument) {
+  const long double x = BurnArgument(argument);
+  const long double c = cosl(x);
+  return sqrtl(x) + c + expl(c);
 }
 
 std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,

@@ -157,6 +157,12 @@ std::vector<CheckPass> ChecksOf(RamCheck check, std::int32_t pass_of_run) {
       passes.push_back({"walking ones", PassKind::kWalkingOne, k, 0});
     for (std::uint64_t k = 0; k < 64; ++k)
       passes.push_back({"walking zeros", PassKind::kWalkingOne, k, kAll});
+    // The walking values repeat every 64 elements, so two pages that are one
+    // cell under two addresses hold the same values and look sound to them;
+    // each element's own offset differs everywhere, so this check sees such
+    // pages on its own too.
+    passes.push_back({"address in address", PassKind::kOwnOffset, 0, 0});
+    passes.push_back({"address in address", PassKind::kOwnOffset, 0, kAll});
   }
   return passes;
 }

@@ -46,7 +46,8 @@ struct StressSeams {
   BlockSource allocate = {};  // empty: the heap
   WriteHook before_write = {};
   WriteHook after_write = {};
-  MsClock clock = {};                    // paces the keep-alive pumps; empty: TickClock
+  MsClock clock =
+      {};  // paces the keep-alive pumps and times the FPU burn's steps; empty: TickClock
   PowerFunction power = nullptr;         // empty: bench::PowerInt64
   FpuValueFunction fpu_value = nullptr;  // empty: FpuBurnValue
 };
@@ -94,7 +95,9 @@ std::int64_t RamReadTest(platform::Screen& screen, const RunState& state, RamTes
 //  - kWalkingBits (after RamReadTest): walking ones, then walking zeros:
 //    64 passes each, in pass k element i holds a one (zero) at bit
 //    (i + k) mod 64 and zeros (ones) elsewhere, so every bit of every element
-//    is set alone and cleared alone once.
+//    is set alone and cleared alone once; then each element's own byte
+//    offset and its complement, as above, since the walking values repeat
+//    every 512 bytes and cannot tell two aliased pages apart.
 // The slot shows "checking: " and the share of passes done; the status line
 // shows "Errors found: " and the count at the start of each pass once it is
 // above 0. The stop flag is polled before each pass and at each keep-alive
@@ -127,13 +130,21 @@ struct FpuBurnSize {
 // The second computation of each worker; tests pass one that differs.
 using SecondFpuWork = FpuValueFunction;
 // The value a worker computes for one argument (1 .. workload), in extended
-// precision under the kernel floating-point mode.
+// precision under the kernel floating-point mode: the x87 unit's cosine and
+// exponential and a Newton square root.
 long double FpuBurnValue(std::int32_t argument);
+// The same value by another method, the C library's cosl, expl and sqrtl:
+// within a few units in the last place of FpuBurnValue on a sound unit.
+long double FpuBurnReference(std::int32_t argument);
 // min(threads, 4) workers (at least one) per step compute a fixed extended
 // workload twice and compare bit for bit, and compare a sample of the
-// arguments with the known answers the window thread computed at the start;
-// wrong values add up on the status line; their total is returned. While
-// the workers compute, the window thread pumps every 50 ms.
+// arguments with the references the window thread computed at the start
+// ("known answers", within 16 units in the last place). A step finished in
+// less than a quarter of the fastest earlier step (of at least 100 ms, by
+// seams.clock) is one more wrong value ("speed", with the milliseconds
+// expected and found). Wrong values add up on the status line; their total
+// is returned. While the workers compute, the window thread pumps every
+// 50 ms.
 std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
                          FpuBurnSize size = {}, SecondFpuWork second = nullptr,
                          const StressSeams& seams = {}, Findings* findings = nullptr);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -53,10 +54,17 @@ inline diag::Block AliasedBlock(std::size_t elements) {
                      [bytes](std::int64_t* p) { munmap(p, bytes); });
 }
 
-// The value the FPU burn's unit gives: one unit in the last place too high,
-// for every argument.
-inline long double FpuOneUlpHigh(std::int32_t argument) {
-  return std::nextafter(diag::FpuBurnValue(argument), HUGE_VALL);
+// The value the FPU burn's unit gives, wrong from the start for every
+// argument: bit 32 of the significand flipped, 2^32 units in the last place
+// away, far beyond what two sound methods differ by. Both computations of
+// every worker get it; the references come from the C library.
+inline long double FpuWrongFromTheStart(std::int32_t argument) {
+  long double value = diag::FpuBurnValue(argument);
+  std::uint64_t significand;
+  std::memcpy(&significand, &value, sizeof significand);
+  significand ^= std::uint64_t{1} << 32;
+  std::memcpy(&value, &significand, sizeof significand);
+  return value;
 }
 
 // The ALU burn's power routine, always 8 too high.
@@ -116,7 +124,7 @@ inline std::vector<Fault> FaultTable() {
                     }});
   faults.push_back({"a deterministic FPU fault", [] {
                       diag::StressSeams seams;
-                      seams.fpu_value = FpuOneUlpHigh;
+                      seams.fpu_value = FpuWrongFromTheStart;
                       return seams;
                     }});
   return faults;

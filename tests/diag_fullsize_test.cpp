@@ -113,7 +113,7 @@ TEST(DiagFullSize, RamChecksWithoutErrors) {
     TimeSteps(addresses ? "RamAddresses" : "RamWalking", screen, 1, [&](GapScreen& s) {
       EXPECT_EQ(RamCheckTest(s, Running(), platform::Control::Panel57, check), 0);
     });
-    EXPECT_EQ(Texts(screen.log).size(), addresses ? 4u : 128u);
+    EXPECT_EQ(Texts(screen.log).size(), addresses ? 4u : 130u);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
@@ -299,7 +300,7 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
       EXPECT_EQ(screen.hints[slot], "Wrong values found: 3. First: " + first_in_row_2 + ".");
     } else if (i == 6) {
-      EXPECT_EQ(screen.Text(slot), "done: 1 errors");
+      EXPECT_EQ(screen.Text(slot), "done: 1 error");
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
       EXPECT_EQ(screen.hints[slot],
                 "Wrong values found: 1. First: row 7, pass 2, known answers: iteration 17, "
@@ -310,8 +311,8 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
       EXPECT_EQ(screen.hints[slot], "") << i;
     }
   }
-  // The status line keeps its own texts: it still shows the pass count.
-  EXPECT_EQ(screen.Text(Control::Label64), "1 times test passed");
+  // The status line ends with the run's total over all rows and passes.
+  EXPECT_EQ(screen.Text(Control::Label64), "Errors found: 4");
 
   // A new run starts from nothing: row 2 is clean now and says so.
   run.env.l1_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
@@ -323,6 +324,131 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
   EXPECT_EQ(screen.Text(Control::Panel55), "done: Ok");
   EXPECT_EQ(screen.Color(Control::Panel55), platform::TextColor::kNormal);
   EXPECT_EQ(screen.hints[Control::Panel55], "");
+}
+
+// A user screen that also logs colours and hints, so that the order of
+// texts, colours and pumps can be checked.
+class ColorScreen : public UserScreen {
+ public:
+  void SetTextColor(Control c, platform::TextColor color) override {
+    UserScreen::SetTextColor(c, color);
+    log.push_back(std::string(platform::ControlName(c)) +
+                  (color == platform::TextColor::kRed ? " red" : " normal"));
+  }
+  void SetHint(Control c, std::string text) override {
+    log.push_back(std::string(platform::ControlName(c)) + " hint=" + text);
+    UserScreen::SetHint(c, std::move(text));
+  }
+};
+
+TEST(DiagnosticRunTest, ARowTurnsRedAtItsFirstWrongValueAndKeepsItsProgressText) {
+  // Row 2 alone, two passes: its first wrong value comes between two of its
+  // pumps in pass 1, so the pump after it shows the slot red beside the
+  // progress text; pass 2 starts red, as the row's count is the run's.
+  ColorScreen screen;
+  CheckAll(screen, false);
+  screen.checked[Control::CheckBox1] = true;
+  screen.checked[Control::CheckBox5] = true;
+  RunState state;
+  FakeRun run(screen);
+  run.env.l1_read = [&screen](platform::Screen& s, const RunState& r, const CacheParameters&,
+                              Findings& found) {
+    s.SetText(Control::Panel55, "reading: 1%");
+    s.Pump();
+    if (r.PassCount == 0)
+      found.Wrong("reading", Place::kByteOffset, 0x28, Bits64(1), Bits64(0x0000040000000001));
+    s.Pump();
+    if (r.PassCount == 0) found.Wrong("reading", Place::kByteOffset, 0x30, Bits64(1), Bits64(0));
+    if (r.PassCount == 1) screen.checked[Control::CheckBox5] = false;
+  };
+  StartDiagnostic(screen, state, {}, run.env);
+  const std::string hint =
+      "Panel55 hint=Wrong values found: 2. First: row 2, pass 1, reading: byte offset 0x28, "
+      "expected 0x0000000000000001, found 0x0000040000000001.";
+  EXPECT_EQ(screen.log,
+            (std::vector<std::string>{
+                "Image2 hidden", "Label64=CPU is testing now!", "Pump", "Button5=Stop",
+                "Panel55 normal", "Panel55=reading: 1%", "Pump", "Panel55 red", "Pump",
+                "Panel55 red", "Panel55=done: 2 errors", hint,
+                // Pass 2 meets nothing new.
+                "Image2 hidden", "Label64=CPU is testing now!", "Label64=1 times test passed",
+                "Pump", "Button5=Stop", "Panel55 red", "Panel55=reading: 1%", "Pump", "Pump",
+                "Panel55 red", "Panel55=done: 2 errors", hint, "Label64=Errors found: 2"}));
+}
+
+TEST(DiagnosticRunTest, RowsCutShortByStopItSaySo) {
+  // Rows 2, 4 and 7; "Stop it" at row 4's pump, after it met one wrong
+  // value. Row 2 ran to its end; row 4 was cut short; row 7 still gets its
+  // turn, with the flag raised. The status line ends with the run's count.
+  ColorScreen screen;
+  CheckAll(screen, false);
+  for (const Control box : {Control::CheckBox1, Control::CheckBox6, Control::CheckBox8})
+    screen.checked[box] = true;
+  RunState state;
+  FakeRun run(screen);
+  run.env.l2_read = [](platform::Screen& s, const RunState&, const CacheParameters&,
+                       Findings& found) {
+    found.Wrong("reading", Place::kByteOffset, 0x10, Bits64(0), Bits64(4));
+    s.Pump();
+  };
+  screen.at_pump[3] = [&] { RequestStop(screen, state); };
+  StartDiagnostic(screen, state, {}, run.env);
+  EXPECT_TRUE(state.StopFlag);
+  EXPECT_EQ(screen.Text(Control::Panel55), "done: Ok");
+  EXPECT_EQ(screen.Text(Control::Panel56), "stopped: 1 error");
+  EXPECT_EQ(screen.Color(Control::Panel56), platform::TextColor::kRed);
+  EXPECT_EQ(screen.Text(Control::Panel58), "stopped: Ok");
+  EXPECT_EQ(screen.Color(Control::Panel58), platform::TextColor::kNormal);
+  const auto stop =
+      std::find(screen.log.begin(), screen.log.end(), "Label64=Test\"s stoped by user");
+  ASSERT_NE(stop, screen.log.end());
+  EXPECT_EQ(std::vector<std::string>(stop, screen.log.end()),
+            (std::vector<std::string>{
+                "Label64=Test\"s stoped by user", "Pump", "Panel56 red", "Panel56=stopped: 1 error",
+                "Panel56 hint=Wrong values found: 1. First: row 4, pass 1, reading: byte offset "
+                "0x10, expected 0x0000000000000000, found 0x0000000000000004.",
+                "Panel58 normal", "test 7", "Pump", "Panel58 normal", "Panel58=stopped: Ok",
+                "Panel58 hint=", "Label64=Errors found: 1"}));
+}
+
+TEST(DiagnosticRunTest, TheStatusLineEndsWithTheRunsTotalAndRedRowsNotRunAgainAreCleared) {
+  // Run 1: row 2 meets 101 wrong values, row 6 one, after which its test
+  // shows its own count; row 3 none. The status line ends with all 102.
+  UserScreen screen;
+  CheckAll(screen, false);
+  for (const Control box : {Control::CheckBox1, Control::CheckBox3, Control::CheckBox7})
+    screen.checked[box] = true;
+  RunState state;
+  FakeRun run(screen);
+  run.env.l1_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
+    return std::int64_t{101};
+  };
+  run.env.ram_read = [](platform::Screen& s, const RunState&, const CacheParameters&,
+                        Findings& found) {
+    found.Wrong("walking ones", Place::kByteOffset, 0x1000, Bits64(1), Bits64(0));
+    s.SetText(Control::Label64, "Errors found: 1");
+  };
+  StartDiagnostic(screen, state, {}, run.env);
+  EXPECT_EQ(screen.Text(Control::Panel55), "done: 101 errors");
+  EXPECT_EQ(screen.Text(Control::Panel57), "done: 1 error");
+  EXPECT_EQ(screen.Text(Control::Label64), "Errors found: 102");
+
+  // Run 2: row 2 alone, sound. Row 6's red count belongs to no count of
+  // this run and goes; row 3's "done: Ok" stays; nothing was wrong, so the
+  // status line keeps the run's own text.
+  screen.checked[Control::CheckBox3] = false;
+  screen.checked[Control::CheckBox7] = false;
+  run.env.l1_read = [](platform::Screen&, const RunState&, const CacheParameters&) {
+    return std::int64_t{0};
+  };
+  StartDiagnostic(screen, state, {}, run.env);
+  EXPECT_EQ(screen.Text(Control::Panel55), "done: Ok");
+  EXPECT_EQ(screen.Color(Control::Panel55), platform::TextColor::kNormal);
+  EXPECT_EQ(screen.Text(Control::Panel57), "");
+  EXPECT_EQ(screen.Color(Control::Panel57), platform::TextColor::kNormal);
+  EXPECT_EQ(screen.hints[Control::Panel57], "");
+  EXPECT_EQ(screen.Text(Control::Panel53), "done: Ok");
+  EXPECT_EQ(screen.Text(Control::Label64), "CPU is testing now!");
 }
 
 TEST(DiagnosticRunTest, CountsAbove32BitsAreShownExactly) {

@@ -90,8 +90,13 @@ struct Expected {
 
 std::string FpuFirst() {
   return "row 8, pass 1, known answers: iteration 1, expected " +
-         diag::HexText(diag::Bits80(diag::FpuBurnValue(1))) + ", found " +
-         diag::HexText(diag::Bits80(testing_support::FpuOneUlpHigh(1)));
+         diag::HexText(diag::Bits80(diag::FpuBurnReference(1))) + ", found " +
+         diag::HexText(diag::Bits80(testing_support::FpuWrongFromTheStart(1)));
+}
+
+// A count as the rows give it: "1 error", "2 errors".
+std::string Errors(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " error" : " errors");
 }
 
 const Fault* FaultNamed(const std::vector<Fault>& faults, const char* name) {
@@ -118,9 +123,9 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
        "row 6, pass 1, walking ones: byte offset 0x28, expected 0x0000040000000000, found "
        "0x0000000000000000"},
       // The last page of the block is its first: the first page reads the
-      // offsets written through the last.
+      // offsets written through the last, in both RAM rows' checks.
       {"two aliased pages",
-       {5},
+       {5, 6},
        5,
        "row 5, pass 1, address in address: byte offset 0x0, expected 0x0000000000000000, found "
        "0x000000000000F000"},
@@ -162,7 +167,7 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
         continue;
       }
       caught.push_back(static_cast<int>(i) + 1);
-      EXPECT_EQ(screen.Text(slot), "done: " + std::to_string(count) + " errors") << name;
+      EXPECT_EQ(screen.Text(slot), "done: " + Errors(count)) << name;
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed) << name;
       ASSERT_TRUE(state.FirstWrongValue[i].has_value()) << name << ", row " << i + 1;
       EXPECT_EQ(screen.hints[slot], diag::RowHintText(count, state.FirstWrongValue[i])) << name;
@@ -187,7 +192,7 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
         continue;
       }
       reported.push_back(row["row"].get<int>());
-      EXPECT_EQ(row["text"], "done: " + std::to_string(count) + " errors") << name;
+      EXPECT_EQ(row["text"], "done: " + Errors(count)) << name;
       if (row["row"].get<int>() == e.shown_row) {
         EXPECT_EQ(row["first_wrong_value"]["text"], e.first) << name;
       }

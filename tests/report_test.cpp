@@ -484,7 +484,7 @@ Stability diagnostic
   [ALU] Ferma formula: done: Ok (errors found: 0)
   Passes: 2
   Stopped by user: no
-  Status line: Errors found: 200
+  Status line: Errors found: 408
   Errors found: 408
 )"),
             std::string::npos)

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -443,7 +445,7 @@ TEST(RamChecks, ProgressTextsAndPumpsOnSoundMemory) {
     int passes;
   };
   for (const Case& k : {Case{RamCheck::kAddressesAndRandom, Control::Panel54, 4},
-                        Case{RamCheck::kWalkingBits, Control::Panel57, 128}}) {
+                        Case{RamCheck::kWalkingBits, Control::Panel57, 130}}) {
     RecordingScreen screen;
     EXPECT_EQ(RamCheckTest(screen, Running(), k.slot, k.check, 64), 0);
     EXPECT_EQ(screen.log, CheckLog(std::string(platform::ControlName(k.slot)).c_str(), k.passes));
@@ -453,7 +455,8 @@ TEST(RamChecks, ProgressTextsAndPumpsOnSoundMemory) {
 TEST(RamChecks, EachPassWritesValuesThatDifferFromThePassBefore) {
   // What element i holds after each write pass: its byte offset and the
   // complement; a seeded series and its complement, the series new in each
-  // pass of the run; a one, then a zero, walking over the 64 bits.
+  // pass of the run; a one, then a zero, walking over the 64 bits, then the
+  // byte offset and its complement again.
   struct Seen {
     std::vector<std::vector<std::int64_t>> blocks;
   };
@@ -484,7 +487,7 @@ TEST(RamChecks, EachPassWritesValuesThatDifferFromThePassBefore) {
   const std::set<std::int64_t> series(addresses.blocks[2].begin(), addresses.blocks[2].end());
   EXPECT_EQ(series.size(), 64u);
 
-  ASSERT_EQ(walking.blocks.size(), 128u);
+  ASSERT_EQ(walking.blocks.size(), 130u);
   for (std::uint64_t k = 0; k < 64; ++k) {
     for (std::int64_t i = 0; i < 64; ++i) {
       const std::uint64_t one = std::uint64_t{1} << ((static_cast<std::uint64_t>(i) + k) % 64);
@@ -492,13 +495,14 @@ TEST(RamChecks, EachPassWritesValuesThatDifferFromThePassBefore) {
       EXPECT_EQ(static_cast<std::uint64_t>(walking.blocks[64 + k][i]), ~one);
     }
   }
+  EXPECT_EQ(walking.blocks[128], addresses.blocks[0]);
+  EXPECT_EQ(walking.blocks[129], addresses.blocks[1]);
 }
 
 TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
   // Each fault against both checks: which finds it, how many wrong values,
   // and the first. Two aliased pages hold the same walking value (a page is
-  // a multiple of 64 elements), so only the address and random passes see
-  // them.
+  // a multiple of 64 elements): the address passes see them, in both checks.
   struct Case {
     const char* name;
     std::function<StressSeams()> seams;
@@ -526,7 +530,9 @@ TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
   };
   const std::int64_t two_pages = 2 * sysconf(_SC_PAGESIZE) / 8;
   const Case cases[] = {
-      {"stuck-at-0", stuck_at_zero, 64, RamCheck::kWalkingBits, 64,
+      // Once in the walking ones, in 63 walking zeros, and in the offset's
+      // complement.
+      {"stuck-at-0", stuck_at_zero, 64, RamCheck::kWalkingBits, 65,
        WrongValue{0, 0, "walking ones", Place::kByteOffset, 40, Bits64(std::int64_t{1} << 42),
                   Bits64(0)}},
       // The offset's complement has bit 42 set, and one of the random value
@@ -540,8 +546,10 @@ TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
        4 * two_pages / 2,
        WrongValue{0, 0, "address in address", Place::kByteOffset, 0, Bits64(0),
                   Bits64(two_pages / 2 * 8)}},
-      {"aliased pages", aliased, static_cast<std::size_t>(two_pages), RamCheck::kWalkingBits, 0,
-       std::nullopt},
+      {"aliased pages", aliased, static_cast<std::size_t>(two_pages), RamCheck::kWalkingBits,
+       2 * two_pages / 2,
+       WrongValue{0, 0, "address in address", Place::kByteOffset, 0, Bits64(0),
+                  Bits64(two_pages / 2 * 8)}},
       {"flipped in the random pass", flipped_once, 64, RamCheck::kAddressesAndRandom, 1,
        std::nullopt},
   };
@@ -758,10 +766,11 @@ TEST(AluFermaTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
 }
 
 TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
-  // Every value one unit in the last place too high: arguments 1, 65 and 129
-  // have known answers, in each worker and step.
+  // Every value the unit computes is wrong from the start, the same way
+  // each time: arguments 1, 65 and 129 have known answers, in each worker
+  // and step, computed by the C library.
   StressSeams seams;
-  seams.fpu_value = testing_support::FpuOneUlpHigh;
+  seams.fpu_value = testing_support::FpuWrongFromTheStart;
   std::int64_t count = 0;
   std::optional<WrongValue> first;
   Findings findings(8, 1, count, first);
@@ -770,8 +779,9 @@ TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   EXPECT_EQ(screen.log, (Log{"Panel59=done 0%", "Pump", "Label64=6", "Pump", "Panel59=done 1%",
                              "Pump", "Label64=12", "Pump"}));
   EXPECT_EQ(count, 12);
-  EXPECT_EQ(first, (WrongValue{8, 1, "known answers", Place::kIteration, 1, Bits80(FpuBurnValue(1)),
-                               Bits80(testing_support::FpuOneUlpHigh(1))}));
+  EXPECT_EQ(first,
+            (WrongValue{8, 1, "known answers", Place::kIteration, 1, Bits80(FpuBurnReference(1)),
+                        Bits80(testing_support::FpuWrongFromTheStart(1))}));
 
   // A disagreement is a finding too: the first at argument 3 of step 1,
   // iteration 10 + 3 of the call.
@@ -783,6 +793,93 @@ TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   EXPECT_EQ(disagreements, 2 * kWrongPerWorker);
   EXPECT_EQ(first_disagreement, (WrongValue{8, 1, "computed twice", Place::kIteration, 3,
                                             Bits80(FpuBurnValue(3)), Bits80(WrongInPlaces(3))}));
+}
+
+TEST(FpuBurnTest, TheReferencesAgreeWithASoundUnitWithinTheTolerance) {
+  // Over every argument the burn computes (x repeats after 65536), in the
+  // workers' floating-point mode: the two methods differ by a few units in
+  // the last place, well inside the 16 the check allows.
+  const auto ulps = [](long double value, long double reference) {
+    return std::fabs(value - reference) / std::ldexp(1.0L, std::ilogb(reference) - 63);
+  };
+  std::fenv_t saved;
+  std::fegetenv(&saved);
+  platform::SetKernelFpuMode();
+  long double worst = 0;
+  std::int32_t worst_at = 0;
+  for (std::int32_t a = 0; a < 65536; ++a) {
+    const long double d = ulps(FpuBurnValue(a), FpuBurnReference(a));
+    if (!(d <= worst)) {
+      worst = d;
+      worst_at = a;
+    }
+  }
+  const long double faulty = ulps(testing_support::FpuWrongFromTheStart(1), FpuBurnReference(1));
+  std::fesetenv(&saved);
+  EXPECT_LE(worst, 4.0L) << "argument " << worst_at;
+  EXPECT_GT(faulty, 1e9L);
+}
+
+// A clock that moves only while the FPU burn computes: the first call of
+// each step moves it on by the milliseconds the step is given, so steps take
+// the times a test chooses and nothing depends on the real clock.
+struct TimedSteps {
+  std::vector<std::uint32_t> step_ms;
+  std::int64_t calls_per_step = 0;
+  std::atomic<std::int64_t> calls{0};
+  std::atomic<std::uint32_t> now{0};
+};
+TimedSteps* timed_steps = nullptr;
+
+long double TimedValue(std::int32_t argument) {
+  const std::int64_t call = timed_steps->calls++;
+  if (call % timed_steps->calls_per_step == 0)
+    timed_steps->now +=
+        timed_steps->step_ms.at(static_cast<std::size_t>(call / timed_steps->calls_per_step));
+  return FpuBurnValue(argument);
+}
+
+TEST(FpuBurnTest, AStepFarFasterThanTheFastestBeforeItIsASpeedFault) {
+  // One worker, 10 arguments computed twice per step. Right values at once
+  // (0 ms) after steps of 240 ms are wrong; half the time is not, nor is a
+  // step after ones too short to judge (below 100 ms); a slow first step is
+  // judged against the faster sound one after it.
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> step_ms;
+    std::int64_t wrong;
+    std::optional<WrongValue> first;
+  };
+  const WrongValue at_once_after_240{
+      8, 1, "speed", Place::kIteration, 21, Milliseconds(240), Milliseconds(0)};
+  const Case cases[] = {
+      {"at once after two sound steps", {240, 240, 0, 0}, 2, at_once_after_240},
+      {"twice as fast", {240, 120, 120, 120}, 0, std::nullopt},
+      {"after steps too short to judge", {90, 0, 0}, 0, std::nullopt},
+      {"a slow first step, then a sound one a quarter of it", {960, 240, 0}, 1, at_once_after_240},
+  };
+  for (const Case& c : cases) {
+    TimedSteps steps;
+    steps.step_ms = c.step_ms;
+    steps.calls_per_step = 2 * 10;
+    timed_steps = &steps;
+    StressSeams seams;
+    seams.fpu_value = TimedValue;
+    seams.clock = [&steps] { return steps.now.load(); };
+    std::int64_t count = 0;
+    std::optional<WrongValue> first;
+    Findings findings(8, 1, count, first);
+    RecordingScreen screen;
+    const auto step_count = static_cast<std::int32_t>(c.step_ms.size());
+    EXPECT_EQ(FpuBurnTest(screen, Running(), 1, {step_count, 10}, nullptr, seams, &findings),
+              c.wrong)
+        << c.name;
+    EXPECT_EQ(count, c.wrong) << c.name;
+    EXPECT_EQ(first, c.first) << c.name;
+    timed_steps = nullptr;
+  }
+  EXPECT_EQ(WrongValueText(at_once_after_240),
+            "row 8, pass 1, speed: iteration 21, expected 240 ms, found 0 ms");
 }
 
 TEST(FpuBurnTest, KnownAnswersDoNotDependOnTheCallersFloatingPointMode) {

@@ -642,7 +642,7 @@ bool DrawsRed(QWidget& w) {
 TEST(DiagnosticPageTest, ARowThatMetWrongValuesSaysHowManyInRed) {
   TestForm form;
   form.show();
-  QCoreApplication::processEvents();  // the start-up activation has run
+  WaitForActivation(form);  // its first activation raises the stop flag
   diag::DiagnosticEnvironment env = FakeDiagnostic();
   env.l1_read = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&,
                    diag::Findings& found) {

@@ -16,9 +16,13 @@
 //   inject_fault power PID   the 64-bit integer power returns base + exponent
 //                            from now on: a unit that is always wrong in the
 //                            same way (the ALU burn row);
-//   inject_fault fpu PID     the FPU burn's function returns 1 from now on,
-//                            a fault that appears once the row is under way
-//                            (inject it after the row has started).
+//   inject_fault fpu PID     the FPU burn's function returns 1 from now on:
+//                            injected before the FPU burn row starts, a unit
+//                            wrong from the start (its known answers come
+//                            from the C library, not from that function);
+//                            injected while the row runs, a fault that
+//                            appears on the way (the steps also become far
+//                            too fast).
 //
 // It writes through /proc/PID/mem, so it needs the right to trace PID (root,
 // or the parent of PID). A large block is a private writable mapping of at
