@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtScreen.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -10,6 +14,7 @@
 #include <QStatusBar>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using platform::Control;
 
@@ -111,6 +116,22 @@ void QtScreen::Pump() {
 void QtScreen::Post(std::function<void()> request) {
   // Queued: runs on the window's thread at its next event processing; the
   // caller never waits. A request that outlives the window is dropped with it.
-  if (root_ != nullptr)
-    QMetaObject::invokeMethod(root_.data(), std::move(request), Qt::QueuedConnection);
+  if (root_ == nullptr) return;
+  // Qt's event queue orders the worker's request before the window's call
+  // of it, through a lock ThreadSanitizer cannot see (Qt is not built for
+  // it); the hand-off is told to it here, so a race inside the request
+  // itself is still reported.
+  auto handoff = std::make_shared<std::function<void()>>(std::move(request));
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(handoff.get());
+#endif
+  QMetaObject::invokeMethod(
+      root_.data(),
+      [handoff] {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(handoff.get());
+#endif
+        (*handoff)();
+      },
+      Qt::QueuedConnection);
 }

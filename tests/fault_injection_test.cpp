@@ -145,10 +145,16 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
   };
   const std::vector<Fault> faults = testing_support::FaultTable();
   ASSERT_EQ(faults.size() + 1, std::size(table));
+  // Every entry runs, whichever fails: a fault the first one hides would
+  // otherwise stay unseen until that one is fixed.
   for (const Expected& e : table) {
     const Fault* fault = FaultNamed(faults, e.fault);
     const char* name = e.fault ? e.fault : "no fault";
-    ASSERT_TRUE(fault != nullptr || e.fault == nullptr) << name;
+    SCOPED_TRACE(name);
+    if (fault == nullptr && e.fault != nullptr) {
+      ADD_FAILURE() << "the fault table has no fault named " << name;
+      continue;
+    }
 
     // The window: each row alone.
     std::vector<int> caught;
@@ -169,9 +175,9 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
       caught.push_back(static_cast<int>(i) + 1);
       EXPECT_EQ(screen.Text(slot), "done: " + Errors(count)) << name;
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed) << name;
-      ASSERT_TRUE(state.FirstWrongValue[i].has_value()) << name << ", row " << i + 1;
+      EXPECT_TRUE(state.FirstWrongValue[i].has_value()) << name << ", row " << i + 1;
       EXPECT_EQ(screen.hints[slot], diag::RowHintText(count, state.FirstWrongValue[i])) << name;
-      if (static_cast<int>(i) + 1 == e.shown_row) {
+      if (static_cast<int>(i) + 1 == e.shown_row && state.FirstWrongValue[i]) {
         EXPECT_EQ(diag::WrongValueText(*state.FirstWrongValue[i]), e.first) << name;
       }
     }
@@ -182,7 +188,7 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
     const Outcome json = Report(QuickReport(fault), {"--diag", "--ram-size", "64K", "--json"});
     EXPECT_EQ(json.status, e.rows.empty() ? 0 : 1) << name;
     const Json rows = Json::parse(json.out)["diagnostic"]["rows"];
-    ASSERT_EQ(rows.size(), 8u) << name;
+    EXPECT_EQ(rows.size(), 8u) << name;
     std::vector<int> reported;
     for (const Json& row : rows) {
       const auto count = row["errors_found"].get<std::int64_t>();

@@ -50,7 +50,8 @@ TEST(MarkExplanationTest, EveryRowHasItsWorkAndEachTestItsKernelsWork) {
     int single = -1;
     for (int row = 0; row < 16; ++row)
       if (KernelOf(row < 8 ? AluRows()[row] : FpuRows()[row - 8]) == KernelOf(mt[t])) single = row;
-    ASSERT_GE(single, 0) << t;
+    EXPECT_GE(single, 0) << t;
+    if (single < 0) continue;
     const RowWork& own = works[kMtFirstRow + t];
     EXPECT_EQ(own.count, works[single].count) << t;
     EXPECT_EQ(own.operation, works[single].operation) << t;

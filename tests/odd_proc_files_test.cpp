@@ -149,7 +149,7 @@ TEST(OddCpuInfoTest, EachFileGivesTheRecordOrNothingInPlainText) {
   const auto brand = [] { return std::string("  Brand CPU @ 3.0GHz"); };
   for (const Case& c : cases) {
     const auto key = platform::ReadProcessorKey(Fixture(c.file).c_str(), brand);
-    ASSERT_EQ(key.has_value(), c.readable) << c.file;
+    EXPECT_EQ(key.has_value(), c.readable) << c.file;
     if (!key) continue;
     EXPECT_EQ(key->processor_name_string, c.name) << c.file;
     EXPECT_EQ(key->vendor_identifier, c.vendor) << c.file;

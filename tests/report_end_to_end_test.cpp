@@ -105,40 +105,46 @@ TEST(ReportEndToEnd, OutputThatCannotBeWrittenIsAnError) {
   }
 }
 
-// What a text says apart from its figures: every run of digits as one "9",
-// so that two runs on the same machine compare equal while a figure written
-// "1,5" in one and "1.5" in the other does not.
-std::string Shape(const std::string& text) {
-  static const std::regex kDigits("[0-9]+");
-  return std::regex_replace(text, kDigits, "9");
+// A figure that the C library wrote under a locale with a decimal comma.
+bool HasCommaFigure(const std::string& text) {
+  static const std::regex kCommaFigure("[0-9],[0-9]");
+  return std::regex_search(text, kCommaFigure);
 }
 
-// Every leaf of a JSON document as "path = type: shape", in order.
-void Leaves(const nlohmann::json& j, const std::string& path, std::vector<std::string>& out) {
+// What a document holds, whatever the machine measured this time: every
+// leaf's path and type, in order; its texts go to `texts`.
+void Leaves(const nlohmann::json& j, const std::string& path, std::vector<std::string>& out,
+            std::vector<std::string>& texts) {
   if (j.is_object()) {
-    for (const auto& [key, value] : j.items()) Leaves(value, path + "/" + key, out);
+    for (const auto& [key, value] : j.items()) Leaves(value, path + "/" + key, out, texts);
   } else if (j.is_array()) {
-    for (std::size_t i = 0; i < j.size(); ++i) Leaves(j[i], path + "/" + std::to_string(i), out);
+    for (std::size_t i = 0; i < j.size(); ++i)
+      Leaves(j[i], path + "/" + std::to_string(i), out, texts);
   } else {
-    out.push_back(path + " = " + j.type_name() + ": " +
-                  (j.is_string() ? Shape(j.get<std::string>()) : Shape(j.dump())));
+    out.push_back(path + " = " + j.type_name());
+    if (j.is_string()) texts.push_back(j.get<std::string>());
   }
 }
 
-// Each metric's help and type line and each sample's name and labels; the
-// values themselves are checked as numbers by the strict reader.
-std::vector<std::string> Series(const std::string& text, std::vector<std::string>& problems) {
+// Each sample's name and label names, in order; the help lines and label
+// values go to `texts`. The values themselves are checked as numbers by the
+// strict reader.
+std::vector<std::string> Series(const std::string& text, std::vector<std::string>& problems,
+                                std::vector<std::string>& texts) {
   const testing_support::Exposition e = testing_support::ParseExposition(text);
   problems.insert(problems.end(), e.problems.begin(), e.problems.end());
-  std::vector<std::string> series;
   for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
     end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    if (text.compare(start, 2, "# ") == 0) series.push_back(Shape(text.substr(start, end - start)));
+    if (text.compare(start, 2, "# ") == 0) texts.push_back(text.substr(start, end - start));
   }
+  std::vector<std::string> series;
   for (const testing_support::ExpositionSample& s : e.samples) {
     std::string key = s.name;
-    for (const auto& [k, v] : s.labels) key += " " + k + "=" + Shape(v);
+    for (const auto& [k, v] : s.labels) {
+      key += " " + k;
+      texts.push_back(v);
+    }
     series.push_back(key);
   }
   return series;
@@ -161,32 +167,46 @@ TEST(ReportLocale, FiguresReadTheSameUnderACommaLocale) {
     return r.out;
   };
 
-  // The JSON and the metrics carry numbers only: the same under both.
+  // The JSON and the metrics carry numbers only: the same fields under both,
+  // and no text with a figure written with the comma. (What the machine
+  // measured may differ between two runs; where the figures go may not.)
   for (const std::string format : {"--json", "--format prometheus"}) {
     SCOPED_TRACE(format);
     const std::string in_comma = run(format, under_comma);
     const std::string in_c = run(format, under_c);
+    std::vector<std::string> texts;
     if (format == "--json") {
-      std::vector<std::string> leaves_comma, leaves_c;
-      Leaves(nlohmann::json::parse(in_comma), "", leaves_comma);
-      Leaves(nlohmann::json::parse(in_c), "", leaves_c);
+      std::vector<std::string> leaves_comma, leaves_c, texts_c;
+      Leaves(nlohmann::json::parse(in_comma), "", leaves_comma, texts);
+      Leaves(nlohmann::json::parse(in_c), "", leaves_c, texts_c);
       EXPECT_EQ(leaves_comma, leaves_c);
     } else {
-      std::vector<std::string> problems;
-      EXPECT_EQ(Series(in_comma, problems), Series(in_c, problems));
+      std::vector<std::string> problems, texts_c;
+      EXPECT_EQ(Series(in_comma, problems, texts), Series(in_c, problems, texts_c));
       EXPECT_EQ(problems, std::vector<std::string>{});
     }
+    for (const std::string& text : texts) EXPECT_FALSE(HasCommaFigure(text)) << text;
   }
-  // The text shows the clock as the window does, with the user's separator.
+  // The text shows the clock as the window does, with the user's separator,
+  // and every other figure as under C.
   const auto core_speed = [](const std::string& text) {
     const std::size_t at = text.find("  Core Speed: ");
     return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
   };
-  const std::string comma_clock = core_speed(run("", under_comma));
+  std::string comma_text = run("", under_comma);
+  const std::string comma_clock = core_speed(comma_text);
   const std::string c_clock = core_speed(run("", under_c));
   EXPECT_NE(comma_clock.find(','), std::string::npos) << comma_clock;
   EXPECT_EQ(comma_clock.find('.'), std::string::npos) << comma_clock;
   EXPECT_NE(c_clock.find('.'), std::string::npos) << c_clock;
+  // The clock's figure, wherever it stands (the CPU name ends with it too).
+  const std::string figure = comma_clock.substr(std::min(comma_clock.size(), std::size_t{14}),
+                                                comma_clock.find(" Mhz") - 14);
+  if (!figure.empty()) {
+    for (std::size_t at; (at = comma_text.find(figure)) != std::string::npos;)
+      comma_text.erase(at, figure.size());
+  }
+  EXPECT_FALSE(HasCommaFigure(comma_text)) << comma_text;
 }
 
 }  // namespace

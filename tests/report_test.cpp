@@ -907,14 +907,16 @@ TEST(WindowCaptionsTest, EverySlotsCaptionStandsBesideItInTheForm) {
 
   for (const report::Slot& slot : slots) {
     const std::string name(platform::ControlName(slot.control));
-    ASSERT_TRUE(form.count(name)) << name;
+    EXPECT_TRUE(form.count(name)) << name;
+    if (!form.count(name)) continue;
     const FormWidget& w = form.at(name);
     EXPECT_EQ(w.text, slot.initial) << name;
     if (slot.caption_labels.empty()) continue;
     std::istringstream labels{std::string(slot.caption_labels)};
     std::string caption;
     for (std::string label; labels >> label;) {
-      ASSERT_TRUE(form.count(label)) << label;
+      EXPECT_TRUE(form.count(label)) << label;
+      if (!form.count(label)) continue;
       const FormWidget& l = form.at(label);
       // On the slot's row (within a few pixels), to its left.
       EXPECT_LE(std::abs(l.y - w.y), 8) << label << " beside " << name;
@@ -1061,7 +1063,7 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
       EXPECT_EQ(one("velistra_benchmark_mark", labels), row["mark"].get<double>());
       EXPECT_EQ(one("velistra_benchmark_disturbed", labels), row["disturbed"] ? 1 : 0);
       const auto seconds = e.Find("velistra_benchmark_kernel_seconds", labels);
-      ASSERT_EQ(seconds.size(), std::string(group) == "multi_thread" ? 2u : 1u) << row["caption"];
+      EXPECT_EQ(seconds.size(), std::string(group) == "multi_thread" ? 2u : 1u) << row["caption"];
       for (const auto& s : seconds) EXPECT_EQ(s.value, 1.0);
     }
   }

@@ -277,8 +277,9 @@ TEST_F(StartupTest, FastestWindowIgnoresDisturbedWindowsAndWarmsUpFirst) {
     };
     EXPECT_EQ(FastestWindowSpeed(1048576, time_passes), c.speed) << c.why;
     // Warm-up doubles from one pass; then seven windows of ~10 ms.
-    ASSERT_GE(calls.size(), 8u);
-    EXPECT_EQ(calls.front(), 1);
+    EXPECT_GE(calls.size(), 8u) << c.why;
+    if (calls.size() < 8) continue;
+    EXPECT_EQ(calls.front(), 1) << c.why;
     for (std::size_t i = calls.size() - 7; i < calls.size(); ++i)
       EXPECT_EQ(calls[i] * 1024 / 1'000'000, 9) << c.why;  // 9765 passes: 9.99936 ms
   }

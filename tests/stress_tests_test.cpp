@@ -566,10 +566,11 @@ TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
     if (c.first) {
       EXPECT_EQ(first, c.first) << c.name;
     } else if (c.count > 0) {
-      ASSERT_TRUE(first.has_value()) << c.name;
-      EXPECT_EQ(first->check, "random fill");
-      EXPECT_EQ(first->where, 72);
-      EXPECT_EQ(first->found.low, first->expected.low ^ 1);
+      EXPECT_TRUE(first.has_value()) << c.name;
+      if (!first) continue;
+      EXPECT_EQ(first->check, "random fill") << c.name;
+      EXPECT_EQ(first->where, 72) << c.name;
+      EXPECT_EQ(first->found.low, first->expected.low ^ 1) << c.name;
     }
   }
 }

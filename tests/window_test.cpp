@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -162,9 +163,9 @@ TEST(MainWindowTest, PageControlsAndTabCaptions) {
     auto* tabs = Find<QTabWidget>(form, p.control);
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->geometry(), p.geometry) << p.control;
-    ASSERT_EQ(tabs->count(), int(p.tabs.size())) << p.control;
+    EXPECT_EQ(tabs->count(), int(p.tabs.size())) << p.control;
     EXPECT_EQ(tabs->currentIndex(), 0) << p.control;
-    for (int i = 0; i < tabs->count(); ++i) {
+    for (int i = 0; i < std::min(tabs->count(), int(p.tabs.size())); ++i) {
       EXPECT_EQ(tabs->widget(i)->objectName(), p.tabs[i].first);
       EXPECT_EQ(tabs->tabText(i), p.tabs[i].second);
     }
@@ -725,7 +726,7 @@ TEST(StatusLineTest, LongestScoreLineFitsItsPanel) {
 
   for (const QString& text : {built, widest_line}) {
     form.screen().SetText(platform::Control::StatusBar1, text.toStdString());
-    ASSERT_EQ(line->currentMessage(), text);
+    EXPECT_EQ(line->currentMessage(), text);
     const QFont font = line->TextFont();
     EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), line->MessageRect().width())
         << text.toStdString();
