@@ -115,7 +115,7 @@ void AddProcessor(Metrics& m, const results::Processor& p) {
   for (const auto& [cache, level] : {std::pair{&p.l1, "L1"}, std::pair{&p.l2, "L2"}})
     if (cache->bytes > 0)
       m.Add("velistra_cpu_cache_bytes", "Core Cache: the size of the cache level, in bytes.",
-            {{"level", level}, {"source", cache->source}}, static_cast<double>(cache->bytes));
+            {{"level", level}}, static_cast<double>(cache->bytes));
   const std::pair<const char*, std::int64_t> speeds[] = {
       {"L1 Speed", p.l1.read_bytes_per_second},
       {"L2 Speed", p.l2.read_bytes_per_second},
@@ -194,9 +194,6 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
   m.Add("velistra_benchmark_disturbed_rows",
         "How many of the 24 rows lost more than 5% of their time.",
         static_cast<double>(results::DisturbedLines(b).size()));
-  m.Add("velistra_benchmark_checksum_info",
-        "The run's letters-only checksum; the value is always 1.", {{"checksum", b.result_code}},
-        1);
 }
 
 void AddDiagnostic(Metrics& m, const Diagnostic& d) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1031,7 +1032,7 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   EXPECT_DOUBLE_EQ(cpu["clock_hz"].get<double>(), 2446.164e6);
   EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L1"}}), 32768);
   EXPECT_EQ(cpu["l1_bytes"], 32768);
-  EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L2"}, {"source", "confirmed"}}), 1048576);
+  EXPECT_EQ(one("velistra_cpu_cache_bytes", {{"level", "L2"}}), 1048576);
   EXPECT_EQ(cpu["l2_bytes"], 1048576);
   EXPECT_EQ(cpu["l2_source"], "confirmed");
   const std::pair<const char*, const char*> speeds[] = {
@@ -1073,7 +1074,22 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), 24u);
   EXPECT_EQ(one("velistra_benchmark_total_score"), b["total_score"].get<double>());
   EXPECT_EQ(one("velistra_benchmark_workers"), 2);
-  EXPECT_EQ(e.Find("velistra_benchmark_checksum_info")[0].labels.at("checksum"), b["result_code"]);
+
+  // Each machine keeps one series per figure: two runs that measured other
+  // figures (another clock, other kernel times) give the same series.
+  report::ReportEnvironment other = WithWrongValuesInRow2(FakeMachine());
+  other.startup.measure_clock = [] { return sysinfo::ClockReading{"3000.5", 3000.5e6}; };
+  for (int i = 0; i < 8; ++i) other.benchmark.alu[i].kernel = [] { return 1234; };
+  const auto series = [](const std::string& text) {
+    std::set<std::string> keys;
+    for (const auto& s : testing_support::ParseExposition(text).samples) {
+      std::string key = s.name;
+      for (const auto& [k, v] : s.labels) key += " " + k + "=" + v;
+      keys.insert(key);
+    }
+    return keys;
+  };
+  EXPECT_EQ(series(Report(other, with("--format", "prometheus")).out), series(o.out));
 
   // The diagnostic's rows that ran, with their wrong values.
   for (const Json& row : doc["diagnostic"]["rows"])
@@ -1113,7 +1129,6 @@ TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
   row.ms = 7;
   row.elapsed_ms = {7};
   data.benchmark->groups[0].rows.push_back(row);
-  data.benchmark->result_code = "AB\\CD";
   for (std::size_t g = 0; g < 3; ++g) data.benchmark->groups[g].key = bench::kGroupTable[g].key;
   data.error = "Division by zero.";
 
@@ -1128,7 +1143,6 @@ TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
   EXPECT_DOUBLE_EQ(e.Find("velistra_cpu_core_speed_hertz")[0].value, 2446.164e6);
   EXPECT_EQ(e.Find("velistra_cpu_cache_bytes").size(), 0u);
   EXPECT_EQ(e.Find("velistra_benchmark_mark", {{"row", "Quote \"row\""}}).size(), 1u);
-  EXPECT_EQ(e.Find("velistra_benchmark_checksum_info")[0].labels.at("checksum"), "AB\\CD");
   EXPECT_EQ(e.Find("velistra_report_error")[0].value, 1);
 
   // The reader itself refuses what the format forbids.
