@@ -190,19 +190,14 @@ int Bench(const std::string& binary, int runs) {
 
   // Two-worker efficiency: each multi-thread row's sum against twice the
   // single-thread mark of the same kernel, medians of the runs.
-  const std::pair<const char*, const char*> same_kernel[] = {
-      {"multi_thread Fibonachi digits", "alu Fibonachi digits"},
-      {"multi_thread Factorial formula", "alu Factorial formula"},
-      {"multi_thread Ferma formula", "alu Ferma formula"},
-      {"multi_thread Quick sort [256kb]", "alu Quick sort [256kb]"},
-      {"multi_thread Hyperbolic cosecant", "fpu Hyperbolic cosecant"},
-      {"multi_thread Digit e", "fpu Digit e"},
-      {"multi_thread Pictures morphing", "fpu Pictures morphing"},
-      {"multi_thread Prime", "fpu Prime"}};
   std::printf("\ntwo-worker efficiency (MT sum / 2 x single mark, medians):\n");
-  for (const auto& [mt, single] : same_kernel) {
+  for (int row = bench::kMtFirstRow; row < bench::kTimedRows; ++row) {
+    const bench::RowDescription& d = bench::RowAt(row);
+    const std::string caption(d.caption);
+    const std::string mt = std::string(bench::GroupOf(row).key) + " " + caption;
+    const std::string single = std::string(bench::GroupOf(d.single_row).key) + " " + caption;
     if (!rows.count(mt) || !rows.count(single)) continue;
-    std::printf("  %-32s %.3f\n", mt + 13,
+    std::printf("  %-32s %.3f\n", caption.c_str(),
                 StatsOf(rows[mt]).median / (2 * StatsOf(rows[single]).median));
   }
   return 0;
@@ -262,9 +257,6 @@ int Scaling(int repeats) {
     std::fprintf(stderr, "needs two processors\n");
     return 2;
   }
-  const char* names[] = {
-      "Fibonachi digits",    "Factorial formula", "Ferma formula",     "Quick sort [256kb]",
-      "Hyperbolic cosecant", "Digit e",           "Pictures morphing", "Prime"};
   std::printf("%-22s %10s %12s %12s %10s %10s\n", "kernel", "alone", "2 threads", "2 processes",
               "eff. thr", "eff. proc");
   const bench::MtTests& tests = bench::DefaultMtTests();
@@ -310,8 +302,9 @@ int Scaling(int repeats) {
     const double a = StatsOf(alone).median;
     const double th = StatsOf(threads).median;
     const double pr = StatsOf(processes).median;
-    std::printf("%-22s %10.0f %12.0f %12.0f %10.3f %10.3f\n", names[t], a, th, pr, th / (2 * a),
-                pr / (2 * a));
+    std::printf("%-22s %10.0f %12.0f %12.0f %10.3f %10.3f\n",
+                std::string(bench::RowAt(bench::kMtFirstRow + static_cast<int>(t)).caption).c_str(),
+                a, th, pr, th / (2 * a), pr / (2 * a));
     std::fflush(stdout);
   }
   return 0;
