@@ -10,14 +10,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The Ram Info page's captions by the keys of the figures they stand beside.
-Json PageCaptions() {
-  Json captions = Json::object();
-  for (const sysinfo::PageSlot& slot : sysinfo::kRamInfoPage)
-    captions[std::string(slot.key)] = slot.caption;
-  return captions;
-}
-
 Json MemoryJson(const Memory& m) {
   return {{"virtual_total_bytes", m.virtual_total_bytes},
           {"virtual_in_use_bytes", m.virtual_in_use_bytes},
@@ -27,7 +19,7 @@ Json MemoryJson(const Memory& m) {
           {"physical_in_use_bytes", m.physical_in_use_bytes},
           {"physical_load_percent", m.physical_load_percent},
           {"clock_hz", m.clock_hz},
-          {"captions", PageCaptions()}};
+          {"captions", results::CaptionsJson(sysinfo::kRamInfoPage)}};
 }
 
 Json DiagnosticJson(const Diagnostic& d) {

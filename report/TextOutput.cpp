@@ -62,30 +62,18 @@ void WriteSpread(std::ostream& out, const Benchmark& b) {
   out << "  Total Score: " << SpreadText(*b.total_spread) << '\n';
 }
 
-// Each row's explanation (--explain), as its slot's hint gives it.
-void WriteExplanations(std::ostream& out, const Benchmark& b) {
+// A section of one line per row whose text `field` is not empty, or
+// nothing when every row's is.
+void WriteRowTexts(std::ostream& out, const Benchmark& b, const char* title,
+                   std::string BenchRow::*field) {
   bool any = false;
   for (const BenchGroup& group : b.groups)
-    for (const BenchRow& row : group.rows) any = any || !row.explanation.empty();
+    for (const BenchRow& row : group.rows) any = any || !(row.*field).empty();
   if (!any) return;
-  out << "\nWhat the marks stand for\n";
+  out << '\n' << title << '\n';
   for (const BenchGroup& group : b.groups)
     for (const BenchRow& row : group.rows)
-      if (!row.explanation.empty())
-        WriteLine(out, group.caption + " " + row.caption, row.explanation);
-}
-
-// The first error that ended a worker of each row where one did.
-void WriteWorkerErrors(std::ostream& out, const Benchmark& b) {
-  bool any = false;
-  for (const BenchGroup& group : b.groups)
-    for (const BenchRow& row : group.rows) any = any || !row.worker_error.empty();
-  if (!any) return;
-  out << "\nWorkers that ended with an error\n";
-  for (const BenchGroup& group : b.groups)
-    for (const BenchRow& row : group.rows)
-      if (!row.worker_error.empty())
-        WriteLine(out, group.caption + " " + row.caption, row.worker_error);
+      if (!(row.*field).empty()) WriteLine(out, group.caption + " " + row.caption, row.*field);
 }
 
 void WriteBenchmark(std::ostream& out, const BenchmarkPage& page, const Benchmark& b) {
@@ -99,8 +87,10 @@ void WriteBenchmark(std::ostream& out, const BenchmarkPage& page, const Benchmar
   // The status line's text starts with its own two blanks.
   out << page.status << '\n';
   if (b.total_spread) WriteSpread(out, b);
-  WriteExplanations(out, b);
-  WriteWorkerErrors(out, b);
+  // Each row's explanation (--explain), as its slot's hint gives it, and
+  // the first error that ended a worker of a row where one did.
+  WriteRowTexts(out, b, "What the marks stand for", &BenchRow::explanation);
+  WriteRowTexts(out, b, "Workers that ended with an error", &BenchRow::worker_error);
   const std::vector<std::string> disturbed = results::DisturbedLines(b);
   if (disturbed.empty()) return;
   out << "\nDisturbed: " << disturbed.size()

@@ -264,6 +264,12 @@ void ReadVersion2(const Reader& r, const Json& doc, ResultRecord& record) {
 
 }  // namespace
 
+Json CaptionsJson(std::span<const sysinfo::PageSlot> page) {
+  Json captions = Json::object();
+  for (const sysinfo::PageSlot& slot : page) captions[std::string(slot.key)] = slot.caption;
+  return captions;
+}
+
 Json ProcessorJson(const Processor& p) {
   Json doc = {{"name", p.name},
               {"family_id", p.family_id},
@@ -281,10 +287,7 @@ Json ProcessorJson(const Processor& p) {
   doc["cache_description_source"] = p.cache_description_source;
   doc["memory_read_bytes_per_second"] = p.memory_read_bytes_per_second;
   doc["memory_write_bytes_per_second"] = p.memory_write_bytes_per_second;
-  Json captions = Json::object();
-  for (const sysinfo::PageSlot& slot : sysinfo::kCpuInfoPage)
-    captions[std::string(slot.key)] = slot.caption;
-  doc["captions"] = std::move(captions);
+  doc["captions"] = CaptionsJson(sysinfo::kCpuInfoPage);
   return doc;
 }
 

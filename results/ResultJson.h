@@ -6,10 +6,12 @@
 // cut short or comes from a newer program is refused with one clear message.
 
 #include <nlohmann/json.hpp>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "InfoPages.h"
 #include "ResultRecord.h"
 
 namespace results {
@@ -22,6 +24,8 @@ class ResultFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A page's captions by the keys of the figures they stand beside.
+Json CaptionsJson(std::span<const sysinfo::PageSlot> page);
 // The "processor" object: the CPU Info page's figures as values, and the
 // page's captions by the values' keys.
 Json ProcessorJson(const Processor& processor);
