@@ -110,9 +110,30 @@ TForm1::TForm1(QWidget* parent)
   // The splash is created after the main window, hidden; it centres itself.
   form2_ = std::make_unique<TForm2>();
   screen_ = std::make_unique<QtScreen>(this, form2_.get());
+  engine_ = std::make_unique<EngineThread>([this](std::exception_ptr error) {
+    // A request that is no command (a worker's late slot update) failed;
+    // one cut short because the program is closing did not.
+    try {
+      std::rethrow_exception(error);
+    } catch (const CommandAbandoned&) {
+    } catch (...) {
+      const QString text = QString::fromStdString(platform::ErrorBoxText(std::current_exception()));
+      engine_screen_->ToWindow([this, text] { show_error_(text); });
+    }
+  });
+  engine_screen_ = std::make_unique<EngineScreen>(*screen_, *engine_);
 }
 
-TForm1::~TForm1() = default;
+// The engine ends at its next stop point; nothing it writes meanwhile
+// reaches the window any more.
+TForm1::~TForm1() {
+  engine_screen_->Detach();
+  engine_.reset();
+}
+
+bool TForm1::EngineIdle() const {
+  return !starting_ && !command_running_ && !refresh_pending_ && !engine_->Busy();
+}
 
 void TForm1::FormCreate() {
   // The title bar's minimise and maximise boxes are left out by the window
@@ -127,15 +148,35 @@ void TForm1::FormCreate() {
 void TForm1::Guarded(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const CommandAbandoned&) {
+    throw;
   } catch (...) {
-    show_error_(QString::fromStdString(platform::ErrorBoxText(std::current_exception())));
+    const QString text = QString::fromStdString(platform::ErrorBoxText(std::current_exception()));
+    engine_screen_->ToWindow([this, text] { show_error_(text); });
   }
 }
 
-void TForm1::RunCommand(const std::function<void()>& command) {
-  if (command_running_) return;  // a second command would reset what the first is filling
+void TForm1::RunCommand(std::function<void()> command) {
+  // A second command would reset what the first is filling.
+  if (command_running_ || !started_ || close_requested_) return;
   command_running_ = true;
-  Guarded(command);
+  engine_->Post([this, command = std::move(command)] {
+    std::exception_ptr error;
+    try {
+      command();
+    } catch (const CommandAbandoned&) {
+      // The program is closing; what the command did not finish is dropped.
+    } catch (...) {
+      error = std::current_exception();
+    }
+    engine_screen_->ToWindow([this, error] { CommandEnded(error); });
+  });
+}
+
+void TForm1::CommandEnded(std::exception_ptr error) {
+  // The error box is up while the command still counts as running, so
+  // nothing new starts behind it.
+  if (error != nullptr) show_error_(QString::fromStdString(platform::ErrorBoxText(error)));
   command_running_ = false;
   if (close_requested_) {
     QGuiApplication::restoreOverrideCursor();
@@ -143,18 +184,35 @@ void TForm1::RunCommand(const std::function<void()>& command) {
   }
 }
 
-// Qt raises the show event before the window is put on screen: the start-up
-// probing runs here, with the splash standing alone, and the main window
-// appears once it is over, already filled. It runs once.
+// The first show runs the start-up work on the engine's thread, with the
+// splash standing alone; the main window appears once it is over, already
+// filled with what the probing and the activation found. It runs once.
+void TForm1::setVisible(bool visible) {
+  if (visible && !started_) {
+    if (starting_) return;
+    starting_ = true;
+    // The window manager announces the frame while the work runs.
+    RequestFrameExtents(*this);
+    engine_->Post([this] {
+      FormShow();
+      FormActivate();
+      engine_screen_->ToWindow([this] {
+        starting_ = false;
+        started_ = true;
+        QWidget::setVisible(true);
+      });
+    });
+    return;
+  }
+  QWidget::setVisible(visible);
+}
+
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  RequestFrameExtents(*this);  // answered while the probing runs
   SetUnpaintedColour(*this, palette().color(QPalette::Window));
-  FormShow();
   CentreByFrame();
-  ScheduleFormActivate();
 }
 
 // Centring at creation knows only the client area: before the window is
@@ -172,73 +230,59 @@ void TForm1::CentreByFrame() {
 }
 
 void TForm1::FormShow() {
-  Guarded([this] { sysinfo::RunStartupProbing(*screen_, probe_, startup_env_); });
+  Guarded([this] { sysinfo::RunStartupProbing(*engine_screen_, probe_, startup_env_); });
 }
 
 // The activation work (the clock, the processor's record) runs once, right
-// after start-up: as soon as the shown window's first events are handled.
-// Qt raises window activation again whenever the user comes back from
-// another program, and a window manager may not activate a new window at
-// all, so the work is tied to the first show rather than to activation.
-void TForm1::ScheduleFormActivate() {
-  QTimer::singleShot(0, this, [this] { ActivateOnceOnScreen(0); });
-}
-
-// The clock measurement keeps the window thread busy for about half a
-// second. It waits until the window system has put the window on screen
-// (a few milliseconds after it is mapped) and the window is painted, so the
-// window comes up with its contents rather than as a black rectangle until
-// the measurement is over. A window that is not exposed within half a second
-// (on another workspace, say) does not hold the measurement back.
-void TForm1::ActivateOnceOnScreen(int waited_ms) {
-  constexpr int kStepMs = 10;
-  constexpr int kMaxWaitMs = 500;
-  if (activated_) return;
-  const QWindow* window = windowHandle();
-  const bool exposed = window != nullptr && window->isExposed();
-  if (!exposed && waited_ms < kMaxWaitMs) {
-    QTimer::singleShot(kStepMs, this,
-                       [this, waited_ms] { ActivateOnceOnScreen(waited_ms + kStepMs); });
-    return;
-  }
-  if (exposed) repaint();  // painted and handed to the screen now, not after the measurement
-  activated_ = true;
-  FormActivate();
-}
-
+// after the probing and before the window appears, so the window never
+// shows "N/A" where a value is coming. Qt raises window activation again
+// whenever the user comes back from another program, and a window manager
+// may not activate a new window at all, so the work is tied to start-up
+// rather than to activation.
 void TForm1::FormActivate() {
   Guarded([this] {
-    sysinfo::ShowIdentification(*screen_, identification_, MeasuredClockText, diag_state_.StopFlag,
-                                startup_env_);
+    sysinfo::ShowIdentification(*engine_screen_, identification_, MeasuredClockText,
+                                diag_state_.StopFlag, startup_env_);
   });
 }
 
 void TForm1::SetDiagnosticEnvironment(diag::DiagnosticEnvironment env) {
   diag_env_ = std::move(env);
   diag_env_.enable_timer2 = [this](bool on) {
-    if (on)
-      Timer2->start();
-    else
-      Timer2->stop();
+    engine_screen_->ToWindow([this, on] {
+      if (on)
+        Timer2->start();
+      else
+        Timer2->stop();
+    });
   };
 }
 
 void TForm1::Button3Click() {
-  RunCommand([this] {
+  RunCommand([this, env = diag_env_] {
     const diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed, probe_.L2CacheSize,
                                        probe_.L2CacheSpeed};
-    diag::StartDiagnostic(*screen_, diag_state_, caches, diag_env_);
+    diagnostic_running_ = true;
+    struct Over {
+      bool& running;
+      ~Over() { running = false; }
+    } over{diagnostic_running_};
+    diag::StartDiagnostic(*engine_screen_, diag_state_, caches, env);
   });
 }
 
 // "Stop it" and the elapsed time are no commands of their own: they act
-// inside the pump calls of a running diagnostic (or on an idle page).
+// at the next stop point of a running diagnostic (or on an idle page).
 void TForm1::Button5Click() {
-  Guarded([this] { diag::RequestStop(*screen_, diag_state_); });
+  engine_->Post([this] { Guarded([this] { diag::RequestStop(*engine_screen_, diag_state_); }); });
 }
 
 void TForm1::Timer2Timer() {
-  Guarded([this] { diag::ShowElapsedTime(*screen_, diag_state_); });
+  engine_->Post([this] {
+    // A tick that arrives after the run's end counts nothing.
+    if (!diagnostic_running_) return;
+    Guarded([this] { diag::ShowElapsedTime(*engine_screen_, diag_state_); });
+  });
 }
 
 void TForm1::TabSheet2Show() {
@@ -248,23 +292,34 @@ void TForm1::TabSheet2Hide() {
   Timer1->stop();
 }
 
+// The refresh measures the clock (half a second) on the engine's thread;
+// the page fills in when it is over. A tick while a refresh waits or runs,
+// or while its error box is open, is let go: the refreshes go on after it.
 void TForm1::Timer1Timer() {
-  // A tick while the last refresh's error box is still open would put a
-  // second box on top of it; the refreshes go on once it is closed.
-  if (timer1_running_) return;
-  timer1_running_ = true;
-  Guarded([this] {
-    sysinfo::RefreshMemoryPage(*screen_, memory_page_, read_memory_status_(), MeasuredClockText,
-                               startup_env_.measure_clock);
+  if (refresh_pending_ || !started_) return;
+  refresh_pending_ = true;
+  engine_->Post([this, read = read_memory_status_] {
+    std::exception_ptr error;
+    try {
+      sysinfo::RefreshMemoryPage(*engine_screen_, memory_page_, read(), MeasuredClockText,
+                                 startup_env_.measure_clock);
+    } catch (const CommandAbandoned&) {
+      throw;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    engine_screen_->ToWindow([this, error] {
+      if (error != nullptr) show_error_(QString::fromStdString(platform::ErrorBoxText(error)));
+      refresh_pending_ = false;
+    });
   });
-  timer1_running_ = false;
 }
 
 void TForm1::Button1Click() {
-  RunCommand([this] {
+  RunCommand([this, setup = benchmark_setup_, save = SaveEveryResult(), folder = results_folder_] {
     const auto started = std::chrono::system_clock::now();
-    bench::RunBenchmark(*screen_, results_, MeasuredClockText, benchmark_setup_);
-    KeepRun(started);
+    bench::RunBenchmark(*engine_screen_, results_, MeasuredClockText, setup);
+    KeepRun(started, save, folder);
   });
 }
 
@@ -287,18 +342,29 @@ void TForm1::SetSaveEveryResult(bool on) {
   Settings().setValue(kSaveEveryResultKey, on);
 }
 
-void TForm1::KeepRun(std::chrono::system_clock::time_point started) {
+void TForm1::KeepRun(std::chrono::system_clock::time_point started, bool save,
+                     const std::string& folder) {
   // The sums the last workers posted reach their slots first.
-  screen_->Pump();
-  last_run_ = results::MakeRecord("velistra", started, probe_, identification_, results_, false);
-  last_run_file_.clear();
-  if (!SaveEveryResult()) return;
-  try {
-    last_run_file_ = results::SaveRecord(*last_run_, results_folder_, started);
-    last_save_error_.clear();
-  } catch (const results::SaveError& e) {
-    SaveFailed(e.what());
+  engine_screen_->Pump();
+  results::ResultRecord record =
+      results::MakeRecord("velistra", started, probe_, identification_, results_, false);
+  std::string file;
+  std::string error;
+  if (save) {
+    try {
+      file = results::SaveRecord(record, folder, started);
+    } catch (const results::SaveError& e) {
+      error = e.what();
+    }
   }
+  engine_screen_->ToWindow([this, record = std::move(record), file, error, save] {
+    last_run_ = record;
+    last_run_file_ = file;
+    if (!error.empty())
+      SaveFailed(error);
+    else if (save)
+      last_save_error_.clear();
+  });
 }
 
 void TForm1::SaveFailed(const std::string& message) {
@@ -397,14 +463,16 @@ void TForm1::Button2Click() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (command_running_) {
-    // The command goes on to its end; the window closes right after it.
-    // Meanwhile CLOSE is greyed and the pointer shows the program at work
-    // (still answering: "Stop it" ends a repeating diagnostic), so the user
-    // sees at once that the click was taken.
+    // The command ends at its next stop point (the kernel that runs
+    // finishes first) and the window closes right after it; a RUN cut
+    // short is not kept. Meanwhile CLOSE is greyed and the pointer shows
+    // the program at work, so the user sees at once that the click was
+    // taken.
     if (!close_requested_) {
       close_requested_ = true;
       ui_->Button2->setEnabled(false);
       QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+      engine_->Close();
     }
     event->ignore();
     return;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The main window. Its event handlers are thin: each runs one engine call
-// on the window's screen inside the command guard, which ignores a second
-// command while one runs, turns an error into the standard error box, and
-// ends the program afterwards when CLOSE came during the command.
+// The main window. Its event handlers are thin: each hands one engine call
+// to the engine's thread, which writes to the window through its screen.
+// A command (RUN, "Test it") runs one at a time; an error it raises comes
+// back as the standard error box; CLOSE during a command ends it at its
+// next stop point and then the program. The window's own thread only draws
+// and answers the user.
 
 #include <QTimer>
 #include <QUrl>
@@ -16,6 +18,8 @@
 
 #include "BenchmarkRun.h"
 #include "DiagnosticRun.h"
+#include "EngineScreen.h"
+#include "EngineThread.h"
 #include "MemoryPage.h"
 #include "ProbeResults.h"
 #include "QtScreen.h"
@@ -70,6 +74,7 @@ class TForm1 : public QWidget {
   void SetSaveEveryResult(bool on);
 
   QtScreen& screen() { return *screen_; }
+  // The engine's state, for tests: read it only while EngineIdle().
   const bench::Results& results() const { return results_; }
   const sysinfo::ProbeResults& probe_results() const { return probe_; }
   const sysinfo::Identification& identification() const { return identification_; }
@@ -77,8 +82,16 @@ class TForm1 : public QWidget {
   const diag::RunState& diagnostic_state() const { return diag_state_; }
   TForm2& splash() { return *form2_; }
   bool CommandRunning() const { return command_running_; }
-  // The start-up activation work (clock, processor record) has run.
-  bool Activated() const { return activated_; }
+  // The start-up work (probing, then the clock and the processor's record)
+  // is over and the window is shown.
+  bool Activated() const { return started_; }
+  // Nothing runs or waits on the engine's thread, and nothing the window
+  // handed it is unanswered; what it wrote may still wait in the window's
+  // queue (the next event processing shows it).
+  bool EngineIdle() const;
+  // Showing the window first runs the start-up work, with the splash
+  // standing alone; the window appears once it is over, already filled.
+  void setVisible(bool visible) override;
 
   QTimer* Timer1;
   QTimer* Timer2;
@@ -104,20 +117,23 @@ class TForm1 : public QWidget {
 
  private:
   void FormCreate();
+  // On the engine's thread: the start-up probing, then the activation work.
   void FormShow();
   void FormActivate();
-  void ScheduleFormActivate();
-  void ActivateOnceOnScreen(int waited_ms);
   // Centres the window by its outer frame once the window manager has
   // announced the frame, before the window is mapped.
   void CentreByFrame();
-  // Runs a handler; an error it raises ends it and shows the error box.
+  // On the engine's thread: runs a handler; an error it raises ends it and
+  // shows the error box. The program's closing passes through.
   void Guarded(const std::function<void()>& handler);
-  // Runs a long command: one at a time, errors to the error box, and the
-  // program ends once it is over when the user asked to close meanwhile.
-  void RunCommand(const std::function<void()>& command);
-  // Keeps a complete RUN and saves it when the setting says so.
-  void KeepRun(std::chrono::system_clock::time_point started);
+  // Hands a long command to the engine: one at a time, errors to the error
+  // box, and the program ends once it is over when the user asked to close
+  // meanwhile.
+  void RunCommand(std::function<void()> command);
+  // On the window's thread: the command is over.
+  void CommandEnded(std::exception_ptr error);
+  // On the engine's thread: keeps a complete RUN and saves it when asked.
+  void KeepRun(std::chrono::system_clock::time_point started, bool save, const std::string& folder);
   // A failed save shows one box; the same failure again shows none.
   void SaveFailed(const std::string& message);
   // A result file read back, or nothing after the notice box said why not.
@@ -132,16 +148,20 @@ class TForm1 : public QWidget {
   sysinfo::MemoryPageState memory_page_;
   diag::RunState diag_state_;
   diag::DiagnosticEnvironment diag_env_;
+  bool starting_ = false;
+  bool started_ = false;
   bool shown_ = false;
-  bool activated_ = false;
+  // On the engine's thread: the diagnostic runs (its elapsed seconds count).
+  bool diagnostic_running_ = false;
   bench::Results results_;
   bench::BenchmarkSetup benchmark_setup_;
   // The last clock measurement's text; empty until the clock is measured.
   std::string MeasuredClockText;
   bool command_running_ = false;
-  // A refresh of the Ram Info page runs; its error box may be open, and
-  // Timer1 goes on ticking inside the box's event loop.
-  bool timer1_running_ = false;
+  // A refresh of the Ram Info page waits or runs on the engine's thread, or
+  // its error box is open (Timer1 goes on ticking inside the box's event
+  // loop): the ticks meanwhile are let go.
+  bool refresh_pending_ = false;
   std::function<platform::MemoryStatus()> read_memory_status_ = [] {
     return platform::ReadMemoryStatus();
   };
@@ -155,4 +175,7 @@ class TForm1 : public QWidget {
   std::string results_folder_;
   std::string last_save_error_;
   std::function<QString(const QString&, bool)> choose_file_;
+  // Last: the engine's thread is joined before anything it uses goes.
+  std::unique_ptr<EngineScreen> engine_screen_;
+  std::unique_ptr<EngineThread> engine_;
 };

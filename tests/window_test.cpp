@@ -69,10 +69,38 @@ class TestForm : public TForm1 {
   }
 };
 
-// The activation work runs once the shown window is on screen.
+// Until the engine's thread has nothing to do and the window shows all it
+// wrote.
+void WaitIdle(const TForm1& form) {
+  for (int i = 0; i < 1000 && !form.EngineIdle(); ++i) QTest::qWait(5);
+  ASSERT_TRUE(form.EngineIdle());
+  QCoreApplication::processEvents();
+}
+
+// The start-up work runs on the engine's thread once the window is first
+// shown; the window appears when it is over.
 void WaitForActivation(const TForm1& form) {
-  for (int i = 0; i < 200 && !form.Activated(); ++i) QTest::qWait(10);
+  for (int i = 0; i < 400 && !form.Activated(); ++i) QTest::qWait(5);
   ASSERT_TRUE(form.Activated());
+  WaitIdle(form);
+}
+
+// Shows the window and waits for its start-up work.
+void ShowStarted(TForm1& form) {
+  form.show();
+  WaitForActivation(form);
+}
+
+// RUN, as a click starts it, to its end.
+void RunToEnd(TForm1& form) {
+  QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+  WaitIdle(form);
+}
+
+// From a fake kernel or test on the engine's thread: what the user does on
+// the window meanwhile, done on the window's thread.
+void OnWindow(TForm1& form, const std::function<void()>& act) {
+  QMetaObject::invokeMethod(&form, act, Qt::BlockingQueuedConnection);
 }
 
 template <typename T = QWidget>
@@ -293,13 +321,30 @@ bench::BenchmarkSetup FakeKernels(std::function<void(int)> during_alu_row = {}) 
   return k;
 }
 
+// Fake diagnostic tests that pump once and may act on the window meanwhile.
+diag::DiagnosticEnvironment FakeDiagnostic(std::function<void(int)> during_row = {}) {
+  diag::DiagnosticEnvironment env;
+  diag::DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read,   &env.l2_write,
+                                                &env.l2_read,  &env.ram_write, &env.ram_read,
+                                                &env.alu_burn, &env.fpu_burn};
+  for (int i = 0; i < 8; ++i)
+    *tests[i] = [i, during_row](platform::Screen& s, const diag::RunState&,
+                                const diag::CacheParameters&) {
+      s.Pump();
+      if (during_row) during_row(i);
+      return std::int64_t{0};
+    };
+  return env;
+}
+
 TEST(RunCommandTest, RunFillsThePageAndTheScoreLine) {
   TestForm form;
-  form.show();
+  ShowStarted(form);
   form.SetBenchmarkSetup(FakeKernels());
   QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  EXPECT_TRUE(form.CommandRunning());  // on the engine's thread; the click returned
+  WaitIdle(form);
   EXPECT_FALSE(form.CommandRunning());
-  QCoreApplication::processEvents();  // the last test's posted sums
   EXPECT_EQ(LabelText(form, "Panel25"), "19000");
   EXPECT_EQ(LabelText(form, "Panel32"), "29500");
   EXPECT_EQ(LabelText(form, "Panel40"), "21000");
@@ -319,7 +364,7 @@ TEST(RunCommandTest, RunFillsThePageAndTheScoreLine) {
 
 TEST(RunCommandTest, EachMarkExplainsItselfInItsHintAfterARun) {
   TestForm form;
-  form.show();
+  ShowStarted(form);
   const bench::BenchmarkSetup setup = FakeKernels();
   form.SetBenchmarkSetup(setup);
   const char* const mark_slots[] = {
@@ -327,8 +372,7 @@ TEST(RunCommandTest, EachMarkExplainsItselfInItsHintAfterARun) {
       "Panel33", "Panel34", "Panel35", "Panel36", "Panel37", "Panel38", "Panel39", "Panel40",
       "Panel42", "Panel43", "Panel44", "Panel45", "Panel46", "Panel47", "Panel48", "Panel49"};
   for (const char* slot : mark_slots) EXPECT_EQ(Find(form, slot)->toolTip(), "") << slot;
-  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
-  QCoreApplication::processEvents();
+  RunToEnd(form);
   for (int row = 0; row < 24; ++row) {
     const bench::Row& r = row < 8    ? setup.alu[static_cast<std::size_t>(row)]
                           : row < 16 ? setup.fpu[static_cast<std::size_t>(row - 8)]
@@ -346,57 +390,76 @@ TEST(RunCommandTest, EachMarkExplainsItselfInItsHintAfterARun) {
 
 TEST(RunCommandTest, SecondRunDuringARunIsIgnored) {
   TestForm form;
-  form.show();
+  ShowStarted(form);
   int kernel_calls = 0;
   form.SetBenchmarkSetup(FakeKernels([&](int row) {
     ++kernel_calls;
-    if (row == 2) QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+    if (row == 2)
+      OnWindow(form,
+               [&] { QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton); });
   }));
-  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  RunToEnd(form);
   EXPECT_EQ(kernel_calls, 8);
   EXPECT_EQ(LabelText(form, "Panel28"), "24500");
 }
 
-TEST(RunCommandTest, CloseDuringARunEndsTheProgramAfterIt) {
-  for (const bool close_box : {false, true}) {
-    TestForm form;
-    form.show();
-    std::vector<std::string> events;
-    form.SetQuit([&] { events.push_back("quit"); });
-    auto* close_button = Find<QPushButton>(form, "Button2");
-    form.SetBenchmarkSetup(FakeKernels([&](int row) {
-      events.push_back("row " + std::to_string(row));
-      if (row == 4) {
-        // The click was taken, visibly: CLOSE greyed, the pointer busy, no text changed.
-        EXPECT_FALSE(close_button->isEnabled());
-        EXPECT_EQ(close_button->text(), "CLOSE");
-        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+// CLOSE (or the close box) during a command shows at once that it was
+// taken, ends the command at its next stop point once the kernel or test
+// that runs has returned, keeps nothing of a RUN cut short, and quits.
+TEST(RunCommandTest, CloseDuringACommandEndsItAtItsNextStopPoint) {
+  for (const bool diagnostic : {false, true})
+    for (const bool close_box : {false, true}) {
+      SCOPED_TRACE(std::string(diagnostic ? "Test it, " : "RUN, ") +
+                   (close_box ? "close box" : "CLOSE"));
+      TestForm form;
+      ShowStarted(form);
+      std::vector<std::string> events;
+      form.SetQuit([&] { events.push_back("quit"); });
+      auto* close_button = Find<QPushButton>(form, "Button2");
+      const auto during = [&](int row) {
+        events.push_back("row " + std::to_string(row));
+        if (row != 3) return;
+        OnWindow(form, [&] {
+          EXPECT_TRUE(close_button->isEnabled());
+          EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+          if (close_box)
+            form.close();
+          else
+            QTest::mouseClick(close_button, Qt::LeftButton);
+          // The click was taken, visibly and before the row has ended:
+          // CLOSE greyed, the pointer busy, no text changed.
+          EXPECT_FALSE(close_button->isEnabled());
+          EXPECT_EQ(close_button->text(), "CLOSE");
+          ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+          EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        });
+      };
+      if (diagnostic) {
+        form.SetDiagnosticEnvironment(FakeDiagnostic(during));
+        QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+      } else {
+        form.SetBenchmarkSetup(FakeKernels(during));
+        QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
       }
-      if (row != 3) return;
-      EXPECT_TRUE(close_button->isEnabled());
+      WaitIdle(form);
+      EXPECT_EQ(events, (std::vector<std::string>{"row 0", "row 1", "row 2", "row 3", "quit"}));
+      EXPECT_FALSE(form.isVisible());
       EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-      if (close_box)
-        form.close();
-      else
-        QTest::mouseClick(close_button, Qt::LeftButton);
-    }));
-    QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
-    EXPECT_EQ(events, (std::vector<std::string>{"row 0", "row 1", "row 2", "row 3", "row 4",
-                                                "row 5", "row 6", "row 7", "quit"}))
-        << (close_box ? "close box" : "CLOSE");
-    EXPECT_TRUE(
-        Find<QStatusBar>(form, "StatusBar1")
-            ->currentMessage()
-            .startsWith("  Your system scores: "));  // the run's final text was set before the end
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  }
+      EXPECT_FALSE(form.last_run());  // nothing kept of a RUN cut short
+      if (diagnostic) {
+        EXPECT_FALSE(form.Timer2->isActive());
+        EXPECT_EQ(LabelText(form, "Panel57"), "");  // row 5 never started
+      } else {
+        EXPECT_EQ(LabelText(form, "Panel29"), "0");
+        EXPECT_EQ(Find<QStatusBar>(form, "StatusBar1")->currentMessage(),
+                  "  Do not move mouse or press any keys during test...");
+      }
+    }
 }
 
 TEST(RunCommandTest, CloseWhenIdleEndsAtOnce) {
   TestForm form;
-  form.show();
+  ShowStarted(form);
   int quits = 0;
   form.SetQuit([&] { ++quits; });
   QTest::mouseClick(Find<QPushButton>(form, "Button2"), Qt::LeftButton);
@@ -406,13 +469,16 @@ TEST(RunCommandTest, CloseWhenIdleEndsAtOnce) {
 
 TEST(RunCommandTest, ZeroMillisecondKernelShowsTheErrorBox) {
   TestForm form;
-  form.show();
+  ShowStarted(form);
   std::vector<QString> errors;
-  form.SetErrorBox([&](const QString& message) { errors.push_back(message); });
+  form.SetErrorBox([&](const QString& message) {
+    EXPECT_TRUE(form.CommandRunning());  // nothing starts behind the box
+    errors.push_back(message);
+  });
   bench::BenchmarkSetup k = FakeKernels();
   k.alu[5].kernel = [] { return 0; };
   form.SetBenchmarkSetup(k);
-  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  RunToEnd(form);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Division by zero.");
   EXPECT_EQ(LabelText(form, "Panel29"), "28000");
@@ -422,35 +488,52 @@ TEST(RunCommandTest, ZeroMillisecondKernelShowsTheErrorBox) {
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed");
   // The handler ended; the next RUN is taken again.
   form.SetBenchmarkSetup(FakeKernels());
-  QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+  RunToEnd(form);
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
 }
 
-TEST(StartupTest, SplashFirstThenTheFilledWindowThenActivation) {
+// What the window shows at the moment it first appears.
+class FirstShowWatcher : public QObject {
+ public:
+  explicit FirstShowWatcher(QWidget& form) : form_(form) { form.installEventFilter(this); }
+  std::vector<QString> texts;  // Panel4, Panel5, Panel6, Panel10, Panel11
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &form_ && event->type() == QEvent::Show && texts.empty())
+      for (const char* name : {"Panel4", "Panel5", "Panel6", "Panel10", "Panel11"})
+        texts.push_back(LabelText(form_, name));
+    return false;
+  }
+
+ private:
+  QWidget& form_;
+};
+
+TEST(StartupTest, SplashFirstThenTheWindowAlreadyFilled) {
   int clock_measurements = 0;
   TestForm form(&clock_measurements);
+  FirstShowWatcher first_show(form);
   EXPECT_FALSE(form.splash().isVisible());
   form.show();
-  // The probing ran inside the show event: the splash has its fifteen dots
-  // and is hidden again, the CPU Info page is filled.
+  // The work runs on the engine's thread: the window is not up yet.
+  EXPECT_FALSE(form.isVisible());
+  WaitForActivation(form);
+  EXPECT_TRUE(form.isVisible());
+  // The probing and then the activation ran before the window appeared: it
+  // came up with every slot filled, never with "N/A" where a value came.
+  EXPECT_EQ(first_show.texts,
+            (std::vector<QString>{"Test CPU [2394,567 Mhz]", "x86 Family 6 Model 1 Stepping 2",
+                                  "TestVendor", "2394,567 Mhz", "32 Kbyte"}));
+  // The splash had its fifteen dots and is hidden again.
   EXPECT_FALSE(form.splash().isVisible());
   EXPECT_EQ(LabelText(form.splash(), "Label3"), "[...............");
-  EXPECT_EQ(LabelText(form, "Panel11"), "32 Kbyte");
   EXPECT_EQ(LabelText(form, "Panel8"), "32 Kbyte");
   EXPECT_EQ(LabelText(form, "Panel15"), "5000 Mb/s");
   EXPECT_EQ(LabelText(form, "Panel9"), "Dual Core");
   EXPECT_EQ(LabelText(form, "Panel7"), "x86, MMX");
   EXPECT_EQ(form.probe_results().L1CacheSize, 32768);
-
-  // The activation work follows once the window is on screen, whether or
-  // not a window manager activates the window.
-  EXPECT_EQ(clock_measurements, 0);
-  WaitForActivation(form);
   EXPECT_EQ(clock_measurements, 1);
-  EXPECT_EQ(LabelText(form, "Panel10"), "2394,567 Mhz");
-  EXPECT_EQ(LabelText(form, "Panel4"), "Test CPU [2394,567 Mhz]");
-  EXPECT_EQ(LabelText(form, "Panel5"), "x86 Family 6 Model 1 Stepping 2");
-  EXPECT_EQ(LabelText(form, "Panel6"), "TestVendor");
   // Activating the window, now or when the user comes back to it later,
   // measures nothing again.
   form.activateWindow();
@@ -458,13 +541,13 @@ TEST(StartupTest, SplashFirstThenTheFilledWindowThenActivation) {
   QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
   QCoreApplication::sendEvent(&form, &deactivate);
   QCoreApplication::sendEvent(&form, &activate);
-  QCoreApplication::processEvents();
+  WaitIdle(form);
   EXPECT_EQ(clock_measurements, 1);
 }
 
 TEST(RamInfoTest, PageSwitchesTheTimerAndRefreshes) {
   TestForm form;
-  form.show();
+  ShowStarted(form);
   for (const char* slot :
        {"Panel17", "Panel18", "Panel19", "Panel20", "Panel21", "Panel22", "Panel23", "Label24"})
     EXPECT_EQ(LabelText(form, slot), "N/D") << slot;
@@ -475,8 +558,13 @@ TEST(RamInfoTest, PageSwitchesTheTimerAndRefreshes) {
   EXPECT_TRUE(form.Timer1->isActive());
   EXPECT_EQ(form.Timer1->interval(), 500);
 
+  // A tick while the last refresh still runs is let go.
   form.Timer1Timer();
   form.Timer1Timer();
+  WaitIdle(form);
+  EXPECT_EQ(form.memory_page().HistoryIndex, 1);
+  form.Timer1Timer();
+  WaitIdle(form);
   EXPECT_EQ(form.memory_page().HistoryIndex, 2);
   EXPECT_TRUE(LabelText(form, "Panel21").endsWith(" Kbyte"));
   EXPECT_TRUE(LabelText(form, "Label24").endsWith("%"));
@@ -503,18 +591,22 @@ TEST(RamInfoTest, AnErrorOfTheTimerIsShownOnceUntilWhatIsWrongChanges) {
     status.avail_phys = 1024;
     form.Timer1Timer();
   });
-  form.show();
-  form.Timer1Timer();
+  ShowStarted(form);
+  const auto tick = [&form] {
+    form.Timer1Timer();
+    WaitIdle(form);
+  };
+  tick();
   EXPECT_EQ(errors, (std::vector<QString>{"Invalid floating point operation."}));
   // The tick inside the box was let go; the new fault shows once after it.
-  for (int tick = 0; tick < 4; ++tick) form.Timer1Timer();
+  for (int i = 0; i < 4; ++i) tick();
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_EQ(Find(form, "Panel22")->toolTip(),
             "The system reported inconsistent figures (/proc/meminfo: MemTotal is 0 kB; "
             "MemAvailable above MemTotal). The part in use is shown as 0.");
 
   status.total_phys = 4096;  // figures that add up again
-  form.Timer1Timer();
+  tick();
   EXPECT_EQ(LabelText(form, "Label24"), "75%");
   EXPECT_EQ(Find(form, "Panel22")->toolTip(), "");
   EXPECT_EQ(errors.size(), 2u);
@@ -553,39 +645,25 @@ TEST(DiagnosticPageTest, RowsBoxesAndButtonsAtStart) {
   EXPECT_TRUE(Find<QLabel>(form, "Image2")->isHidden());
 }
 
-// Fake diagnostic tests that pump once and may act on the window meanwhile.
-diag::DiagnosticEnvironment FakeDiagnostic(std::function<void(int)> during_row = {}) {
-  diag::DiagnosticEnvironment env;
-  diag::DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read,   &env.l2_write,
-                                                &env.l2_read,  &env.ram_write, &env.ram_read,
-                                                &env.alu_burn, &env.fpu_burn};
-  for (int i = 0; i < 8; ++i)
-    *tests[i] = [i, during_row](platform::Screen& s, const diag::RunState&,
-                                const diag::CacheParameters&) {
-      s.Pump();
-      if (during_row) during_row(i);
-      return std::int64_t{0};
-    };
-  return env;
-}
-
 TEST(DiagnosticPageTest, TestItRunsAPassWithTheTimerOn) {
   TestForm form;
-  form.show();
-  WaitForActivation(form);
+  ShowStarted(form);
   std::vector<bool> timer_during;
   int benchmark_kernels = 0;
   bench::BenchmarkSetup setup = FakeKernels([&](int) { ++benchmark_kernels; });
   form.SetBenchmarkSetup(setup);
   form.SetDiagnosticEnvironment(FakeDiagnostic([&](int row) {
-    timer_during.push_back(form.Timer2->isActive());
-    // RUN and a second "Test it" while the diagnostic runs are ignored.
-    if (row == 0) {
-      QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
-      QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
-    }
+    OnWindow(form, [&] {
+      timer_during.push_back(form.Timer2->isActive());
+      // RUN and a second "Test it" while the diagnostic runs are ignored.
+      if (row == 0) {
+        QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+      }
+    });
   }));
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  WaitIdle(form);
   EXPECT_EQ(timer_during, std::vector<bool>(8, true));
   EXPECT_FALSE(form.Timer2->isActive());
   EXPECT_EQ(benchmark_kernels, 0);
@@ -598,14 +676,16 @@ TEST(DiagnosticPageTest, TestItRunsAPassWithTheTimerOn) {
 
 TEST(DiagnosticPageTest, StopItDuringRepeatedPassesEndsTheRun) {
   TestForm form;
-  form.show();
-  WaitForActivation(form);
+  ShowStarted(form);
   Find<QCheckBox>(form, "CheckBox5")->setChecked(true);
   int turns = 0;
   form.SetDiagnosticEnvironment(FakeDiagnostic([&](int) {
-    if (++turns == 12) QTest::mouseClick(Find<QPushButton>(form, "Button5"), Qt::LeftButton);
+    if (++turns == 12)
+      OnWindow(form,
+               [&] { QTest::mouseClick(Find<QPushButton>(form, "Button5"), Qt::LeftButton); });
   }));
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  WaitIdle(form);
   EXPECT_EQ(turns, 16);  // the second pass still gives every row its turn
   EXPECT_EQ(form.diagnostic_state().PassCount, 2);
   EXPECT_TRUE(form.diagnostic_state().StopFlag);
@@ -615,8 +695,7 @@ TEST(DiagnosticPageTest, StopItDuringRepeatedPassesEndsTheRun) {
 
 TEST(DiagnosticPageTest, AnErrorShowsTheBoxAndStopsTheElapsedTime) {
   TestForm form;
-  form.show();
-  WaitForActivation(form);
+  ShowStarted(form);
   std::vector<QString> errors;
   form.SetErrorBox([&](const QString& message) { errors.push_back(message); });
   diag::DiagnosticEnvironment env = FakeDiagnostic();
@@ -624,6 +703,7 @@ TEST(DiagnosticPageTest, AnErrorShowsTheBoxAndStopsTheElapsedTime) {
                      const diag::CacheParameters&) -> std::int64_t { throw std::bad_alloc(); };
   form.SetDiagnosticEnvironment(env);
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  WaitIdle(form);
   EXPECT_EQ(errors, (std::vector<QString>{"Out of memory."}));
   EXPECT_FALSE(form.Timer2->isActive());
   EXPECT_FALSE(form.CommandRunning());
@@ -642,8 +722,7 @@ bool DrawsRed(QWidget& w) {
 
 TEST(DiagnosticPageTest, ARowThatMetWrongValuesSaysHowManyInRed) {
   TestForm form;
-  form.show();
-  WaitForActivation(form);  // its first activation raises the stop flag
+  ShowStarted(form);  // its first activation raises the stop flag
   diag::DiagnosticEnvironment env = FakeDiagnostic();
   env.l1_read = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&,
                    diag::Findings& found) {
@@ -653,6 +732,7 @@ TEST(DiagnosticPageTest, ARowThatMetWrongValuesSaysHowManyInRed) {
   };
   form.SetDiagnosticEnvironment(env);
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  WaitIdle(form);
   auto* wrong = Find<QLabel>(form, "Panel55");
   auto* sound = Find<QLabel>(form, "Panel52");
   EXPECT_EQ(wrong->text(), "done: 23 errors");
@@ -669,6 +749,7 @@ TEST(DiagnosticPageTest, ARowThatMetWrongValuesSaysHowManyInRed) {
   // The next run finds the row sound: its text goes back to the usual colour.
   form.SetDiagnosticEnvironment(FakeDiagnostic());
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+  WaitIdle(form);
   EXPECT_EQ(wrong->text(), "done: Ok");
   EXPECT_EQ(wrong->toolTip(), "");
   EXPECT_FALSE(DrawsRed(*wrong));
@@ -867,7 +948,7 @@ QWidget* ShownToolTip(QWidget* control) {
 
 TEST(ToolTipTest, WrappedToTheWindowInTheTooltipFace) {
   TestForm form;
-  form.show();
+  ShowStarted(form);
   QString long_hint;
   for (int i = 0; i < 12; ++i) long_hint += QStringLiteral("Instruction sets executed: SSE4.1 ");
   long_hint += QStringLiteral(
@@ -908,8 +989,7 @@ std::string FreshResultsFolder(const char* name) {
 TEST(ResultsMenuTest, ARightClickOnTheResultsPanelOpensTheMenu) {
   TestForm form;
   form.SetResultsFolder(FreshResultsFolder("menu"));
-  form.show();
-  WaitForActivation(form);
+  ShowStarted(form);
   for (const char* name : {"Image3", "Label56", "Panel50"}) {
     QWidget* target = Find(form, name);
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
@@ -930,7 +1010,7 @@ TEST(ResultsMenuTest, ARightClickOnTheResultsPanelOpensTheMenu) {
     menu->close();
   }
   form.SetBenchmarkSetup(FakeKernels());
-  form.Button1Click();
+  RunToEnd(form);
   std::unique_ptr<QMenu> after(form.CreateResultsMenu(&form));
   EXPECT_TRUE(after->actions()[0]->isEnabled());
 }
@@ -944,11 +1024,10 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
   form.SetResultsFolder(folder);
   std::vector<QString> notices;
   form.SetNoticeBox([&](const QString& message) { notices.push_back(message); });
-  form.show();
-  WaitForActivation(form);
+  ShowStarted(form);
   form.SetBenchmarkSetup(FakeKernels());
   form.SetSaveEveryResult(true);
-  form.Button1Click();
+  RunToEnd(form);
   const std::vector<std::string> files = FilesIn(folder);
   ASSERT_EQ(files.size(), 1u);
   ASSERT_TRUE(form.last_run());
@@ -989,15 +1068,15 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
   std::unique_ptr<QMenu> menu(form.CreateResultsMenu(&form));
   menu->actions()[4]->setChecked(false);
   EXPECT_FALSE(form.SaveEveryResult());
-  form.Button1Click();
+  RunToEnd(form);
   EXPECT_EQ(FilesIn(folder).size(), 1u);
   form.SetSaveEveryResult(true);
 
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/file") << "in the way";
   form.SetResultsFolder(folder + "/file/results");
-  form.Button1Click();
-  form.Button1Click();
+  RunToEnd(form);
+  RunToEnd(form);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], QString::fromStdString("The result could not be saved:\n" + folder +
                                                "/file: Not a directory"));
@@ -1011,8 +1090,7 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
 TEST(ComparisonDialogTest, ShowsTheRowsAndClosesOnEsc) {
   TestForm form;
   form.SetResultsFolder(FreshResultsFolder("compare"));
-  form.show();
-  WaitForActivation(form);
+  ShowStarted(form);
   std::vector<QString> asked;
   std::vector<QString> answers = {QString::fromStdString(kResultFixtures + "/a.json"),
                                   QString::fromStdString(kResultFixtures + "/b.json")};
@@ -1057,7 +1135,7 @@ TEST(ComparisonDialogTest, ShowsTheRowsAndClosesOnEsc) {
   EXPECT_TRUE(watched.isNull());  // closed and gone
 
   form.SetBenchmarkSetup(FakeKernels());
-  form.Button1Click();
+  RunToEnd(form);
   asked.clear();
   answers = {QString::fromStdString(kResultFixtures + "/a.json")};
   form.CompareWithSavedResult();
