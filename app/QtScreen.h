@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The engine's screen on the Qt windows: each Control is the widget with that
-// objectName under the main window; a control named Form2... is the splash
-// window (Form2) or its child named by the rest. The pump is processEvents;
-// posted requests are queued calls on the window thread.
+// The screen on the Qt windows, used on the window's thread: each Control is
+// the widget with that objectName under the main window; a control named
+// Form2... is the splash window (Form2) or its child named by the rest. The
+// pump is processEvents; posted requests are queued calls on the window
+// thread. The engine, on its own thread, reaches it through EngineScreen.
 
 #include <QPointer>
 #include <QString>
