@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlatformSetup.h"
 
+#include <QtGlobal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -41,6 +42,7 @@ bool MayUseWayland(const EnvironmentLookup& env) {
 std::vector<PlatformSetting> DefaultPlatformSettings(
     const EnvironmentLookup& env, const std::function<bool()>& compositor_draws_frames) {
   std::vector<PlatformSetting> settings;
+  if (!IsSet(env, "GDK_GL")) settings.push_back({"GDK_GL", "disable"});
   // WAYLAND_SOCKET hands over a connection that only one client may take:
   // asking the compositor first would leave Qt without it.
   if (!IsSet(env, kDisableDecoration) && !IsSet(env, "WAYLAND_SOCKET") && MayUseWayland(env) &&
@@ -86,12 +88,28 @@ bool WaylandCompositorDrawsFrames() {
 
 #endif
 
+namespace {
+
+// The names PreparePlatform set, for ForgetPlatformDefaults.
+std::vector<std::string>& SetByUs() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+}  // namespace
+
 void PreparePlatform() {
   const EnvironmentLookup env = [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
-  for (const PlatformSetting& s : DefaultPlatformSettings(env, WaylandCompositorDrawsFrames))
-    setenv(s.name.c_str(), s.value.c_str(), /*overwrite=*/0);
+  for (const PlatformSetting& s : DefaultPlatformSettings(env, WaylandCompositorDrawsFrames)) {
+    if (setenv(s.name.c_str(), s.value.c_str(), /*overwrite=*/0) == 0) SetByUs().push_back(s.name);
+  }
+}
+
+void ForgetPlatformDefaults() {
+  for (const std::string& name : SetByUs()) qunsetenv(name.c_str());
+  SetByUs().clear();
 }

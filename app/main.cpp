@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
 
   TForm1 form1;  // creates the splash too, hidden; showing the main window shows it first
   form1.show();
+  ForgetPlatformDefaults();
   return app.exec();
 }
