@@ -42,6 +42,8 @@ bool MayUseWayland(const EnvironmentLookup& env) {
 std::vector<PlatformSetting> DefaultPlatformSettings(
     const EnvironmentLookup& env, const std::function<bool()>& compositor_draws_frames) {
   std::vector<PlatformSetting> settings;
+  // Read by GTK alone, when Qt's GTK platform theme starts it; its dialogs
+  // draw without OpenGL.
   if (!IsSet(env, "GDK_GL")) settings.push_back({"GDK_GL", "disable"});
   // WAYLAND_SOCKET hands over a connection that only one client may take:
   // asking the compositor first would leave Qt without it.
