@@ -6,9 +6,11 @@
 
 #include "Fonts.h"
 #include "Locale.h"
+#include "PlatformSetup.h"
 #include "TForm1.h"
 
 int main(int argc, char** argv) {
+  PreparePlatform();
   QApplication app(argc, argv);
   // Qt has taken the user's locale for the C library; numbers go back to "C".
   platform::UseUserLocaleExceptNumbers();
@@ -21,5 +23,6 @@ int main(int argc, char** argv) {
 
   TForm1 form1;  // creates the splash too, hidden; showing the main window shows it first
   form1.show();
+  ForgetPlatformDefaults();
   return app.exec();
 }

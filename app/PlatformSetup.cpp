@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PlatformSetup.h"
+
+#include <QtGlobal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#if VELISTRA_HAVE_WAYLAND_CLIENT
+#include <wayland-client.h>
+#endif
+
+namespace {
+
+constexpr const char* kDisableDecoration = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+
+bool IsSet(const EnvironmentLookup& env, const char* name) {
+  return env(name).has_value();
+}
+
+// Whether Qt may choose its Wayland platform: named in QT_QPA_PLATFORM (a
+// list of fallbacks separated by ';'), or, when that is not set, a Wayland
+// session.
+bool MayUseWayland(const EnvironmentLookup& env) {
+  const std::optional<std::string> platform = env("QT_QPA_PLATFORM");
+  if (platform && !platform->empty()) {
+    std::string_view rest = *platform;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find(';');
+      if (rest.substr(0, end).starts_with("wayland")) return true;
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+    return false;
+  }
+  const std::optional<std::string> display = env("WAYLAND_DISPLAY");
+  return (display && !display->empty()) || env("XDG_SESSION_TYPE") == "wayland";
+}
+
+}  // namespace
+
+std::vector<PlatformSetting> DefaultPlatformSettings(
+    const EnvironmentLookup& env, const std::function<bool()>& compositor_draws_frames) {
+  std::vector<PlatformSetting> settings;
+  // Read by GTK alone, when Qt's GTK platform theme starts it; its dialogs
+  // draw without OpenGL.
+  if (!IsSet(env, "GDK_GL")) settings.push_back({"GDK_GL", "disable"});
+  // WAYLAND_SOCKET hands over a connection that only one client may take:
+  // asking the compositor first would leave Qt without it.
+  if (!IsSet(env, kDisableDecoration) && !IsSet(env, "WAYLAND_SOCKET") && MayUseWayland(env) &&
+      compositor_draws_frames()) {
+    settings.push_back({kDisableDecoration, "1"});
+  }
+  return settings;
+}
+
+#if VELISTRA_HAVE_WAYLAND_CLIENT
+
+bool WaylandCompositorDrawsFrames() {
+  // Without a runtime folder only an absolute WAYLAND_DISPLAY names a socket;
+  // the library would print an error for anything else.
+  const char* display_name = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((display_name == nullptr || display_name[0] != '/') &&
+      (runtime == nullptr || runtime[0] != '/'))
+    return false;
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) return false;
+  bool offered = false;
+  static const wl_registry_listener kListener = {
+      [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+        if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0)
+          *static_cast<bool*>(data) = true;
+      },
+      [](void*, wl_registry*, uint32_t) {},
+  };
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kListener, &offered);
+  const bool answered = wl_display_roundtrip(display) >= 0;
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  return answered && offered;
+}
+
+#else
+
+bool WaylandCompositorDrawsFrames() {
+  return false;
+}
+
+#endif
+
+namespace {
+
+// The names PreparePlatform set, for ForgetPlatformDefaults.
+std::vector<std::string>& SetByUs() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+}  // namespace
+
+void PreparePlatform() {
+  const EnvironmentLookup env = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+  for (const PlatformSetting& s : DefaultPlatformSettings(env, WaylandCompositorDrawsFrames)) {
+    if (setenv(s.name.c_str(), s.value.c_str(), /*overwrite=*/0) == 0) SetByUs().push_back(s.name);
+  }
+}
+
+void ForgetPlatformDefaults() {
+  for (const std::string& name : SetByUs()) qunsetenv(name.c_str());
+  SetByUs().clear();
+}
