@@ -213,6 +213,7 @@ void TForm1::showEvent(QShowEvent* event) {
   shown_ = true;
   SetUnpaintedColour(*this, palette().color(QPalette::Window));
   CentreByFrame();
+  emit FirstShown();
 }
 
 // Centring at creation knows only the client area: before the window is

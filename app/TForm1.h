@@ -96,6 +96,10 @@ class TForm1 : public QWidget {
   QTimer* Timer1;
   QTimer* Timer2;
 
+ signals:
+  // The main window has appeared for the first time (after the splash).
+  void FirstShown();
+
  public slots:
   void Button1Click();  // RUN
   void Button2Click();  // CLOSE

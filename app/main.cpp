@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   LoadFonts();
 
   TForm1 form1;  // creates the splash too, hidden; showing the main window shows it first
+  // The splash and then the main window appear once the event loop runs.
+  QObject::connect(&form1, &TForm1::FirstShown, &ForgetPlatformDefaults);
   form1.show();
-  ForgetPlatformDefaults();
   return app.exec();
 }
