@@ -196,25 +196,29 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
   table_->setMinimumWidth(width);
 
   // The headings take the table's width, or more up to the screen's, and
-  // shorten the file names to what is left.
-  const QFontMetrics metrics(font());
+  // shorten the file names to what is left, measured in the labels' own
+  // font (which the dialog's parent may have set).
   const results::ResultSummary* sides[2] = {&c.a, &c.b};
-  int heading_width = width;
-  for (int side = 0; side < 2; ++side)
-    heading_width =
-        std::max(heading_width,
-                 metrics.horizontalAdvance(WholeHeading(side == 0 ? "A" : "B", *sides[side])) + 4);
-  heading_width = std::min(heading_width, widest);
   for (int side = 0; side < 2; ++side) {
     const char* letter = side == 0 ? "A" : "B";
-    auto* label = new QLabel(ElidedHeading(letter, *sides[side], metrics, heading_width - 4), this);
+    auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("Heading%1").arg(QLatin1String(letter)));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setToolTip(WholeHeading(letter, *sides[side]));
     label->setAccessibleDescription(WholeHeading(letter, *sides[side]));
+    label->ensurePolished();
     layout->addWidget(label);
     headings_[side] = label;
   }
+  const QFontMetrics metrics = headings_[0]->fontMetrics();
+  int heading_width = width;
+  for (int side = 0; side < 2; ++side)
+    heading_width =
+        std::max(heading_width, metrics.horizontalAdvance(headings_[side]->toolTip()) + 4);
+  heading_width = std::min(heading_width, widest);
+  for (int side = 0; side < 2; ++side)
+    headings_[side]->setText(
+        ElidedHeading(side == 0 ? "A" : "B", *sides[side], metrics, heading_width - 4));
 
   // Every row in sight when the screen is tall enough; otherwise the table
   // scrolls.

@@ -80,7 +80,8 @@ TEST(ComparisonDialogEdgesTest, FitsTheScreenShowsTheScoresAndCloses) {
                                 "/2026-12-01T10-00-00Z.json";
   const results::Comparison c =
       results::Compare(Fixture("a.json"), long_path, Fixture("b.json"), "b.json");
-  auto* dialog = new ComparisonDialog(c);
+  TestForm form;  // the window's font reaches the dialog, as in the program
+  auto* dialog = new ComparisonDialog(c, &form);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -93,7 +94,9 @@ TEST(ComparisonDialogEdgesTest, FitsTheScreenShowsTheScoresAndCloses) {
   EXPECT_TRUE(a.contains(QChar(0x2026))) << a.toStdString();
   EXPECT_TRUE(a.endsWith("-00Z.json (2026-12-01T10:00:00Z, Test CPU 3000 [2446.164 Mhz])"))
       << a.toStdString();
+  // Shortened to the room there is, in the font it is drawn in, not more.
   EXPECT_LE(dialog->Heading(0)->sizeHint().width(), dialog->width());
+  EXPECT_GE(dialog->Heading(0)->sizeHint().width(), screen.width() - 100);
   EXPECT_EQ(dialog->Heading(0)->toolTip(),
             QString::fromStdString("A: " + long_path +
                                    " (2026-12-01T10:00:00Z, Test CPU 3000 [2446.164 Mhz])"));
