@@ -2,6 +2,7 @@
 #include "SlotAccessibility.h"
 
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QLabel>
 #include <QWidget>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DiagnosticRun.h"
 #include "InfoPages.h"
 #include "RowTable.h"
 
@@ -18,10 +20,20 @@ namespace {
 
 // Each value slot and the label(s) that caption it, by objectName. Two
 // labels make one caption where the window draws a large "e" after "Digit".
+// A slot without a caption label has a name of its own.
 struct SlotCaption {
   std::string slot;
   std::vector<std::string> captions;
+  std::string name;
 };
+
+// The " Diagnostic " page's status line: the run's progress, the tests'
+// error counts, the elapsed time.
+constexpr const char* kStatusLineSlot = "Label64";
+constexpr const char* kStatusLineName = "Diagnostic status";
+// "Repeat checked": what the box does, said in full.
+constexpr const char* kRepeatBox = "CheckBox5";
+constexpr const char* kRepeatBoxName = "Repeat the checked tests until stopped";
 
 // "Label41 Label42" as its two names.
 std::vector<std::string> Names(std::string_view names) {
@@ -44,22 +56,26 @@ std::vector<SlotCaption> BuildSlotCaptions() {
   // the graph has no caption label).
   const auto add_page = [&table](const auto& page) {
     for (const sysinfo::PageSlot& slot : page)
-      if (!slot.caption_labels.empty())
-        table.push_back({SlotName(slot.control), Names(slot.caption_labels)});
+      if (slot.caption_labels.empty())  // the share under the graph: named by its caption
+        table.push_back({SlotName(slot.control), {}, std::string(slot.caption)});
+      else
+        table.push_back({SlotName(slot.control), Names(slot.caption_labels), {}});
   };
   add_page(sysinfo::kCpuInfoPage);
   add_page(sysinfo::kRamInfoPage);
   // CPU Benchmark: the rows, then the results, as the row table has them.
   for (const bench::RowDescription& row : bench::kRowTable)
-    table.push_back({SlotName(row.slot), Names(row.caption_labels)});
+    table.push_back({SlotName(row.slot), Names(row.caption_labels), {}});
   for (const bench::GroupDescription& group : bench::kGroupTable)
-    table.push_back({SlotName(group.score_slot), Names(group.score_label)});
-  table.push_back({SlotName(bench::kTotalScoreSlot), Names(bench::kTotalScoreLabel)});
+    table.push_back({SlotName(group.score_slot), Names(group.score_label), {}});
+  table.push_back({SlotName(bench::kTotalScoreSlot), Names(bench::kTotalScoreLabel), {}});
   // Diagnostic
   const SlotCaption diagnostic[] = {
-      {"Panel52", {"Label60"}}, {"Panel55", {"Label67"}}, {"Panel53", {"Label61"}},
-      {"Panel56", {"Label68"}}, {"Panel54", {"Label62"}}, {"Panel57", {"Label69"}},
-      {"Panel58", {"Label70"}}, {"Panel59", {"Label71"}},
+      {"Panel52", {"Label60"}, {}},           {"Panel55", {"Label67"}, {}},
+      {"Panel53", {"Label61"}, {}},           {"Panel56", {"Label68"}, {}},
+      {"Panel54", {"Label62"}, {}},           {"Panel57", {"Label69"}, {}},
+      {"Panel58", {"Label70"}, {}},           {"Panel59", {"Label71"}, {}},
+      {kStatusLineSlot, {}, kStatusLineName},
   };
   table.insert(table.end(), std::begin(diagnostic), std::end(diagnostic));
   return table;
@@ -68,6 +84,13 @@ std::vector<SlotCaption> BuildSlotCaptions() {
 const std::vector<SlotCaption>& SlotCaptions() {
   static const std::vector<SlotCaption> table = BuildSlotCaptions();
   return table;
+}
+
+const SlotCaption* EntryOf(const QObject& slot) {
+  const QByteArray name = slot.objectName().toLatin1();
+  for (const SlotCaption& entry : SlotCaptions())
+    if (name == entry.slot.c_str()) return &entry;
+  return nullptr;
 }
 
 // The caption labels whose buddy is the slot, left to right.
@@ -90,6 +113,8 @@ class ValueSlotAccessible : public QAccessibleWidget, public QAccessibleTextInte
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) {
+      const SlotCaption* entry = EntryOf(*widget());
+      if (entry != nullptr && !entry->name.empty()) return QString::fromStdString(entry->name);
       QStringList words;
       for (const QLabel* caption : CaptionsOf(widget())) words << caption->text().simplified();
       QString name = words.join(QLatin1Char(' '));
@@ -128,9 +153,7 @@ class ValueSlotAccessible : public QAccessibleWidget, public QAccessibleTextInte
 };
 
 bool IsValueSlot(const QObject& object) {
-  const QByteArray name = object.objectName().toLatin1();
-  return std::any_of(SlotCaptions().begin(), SlotCaptions().end(),
-                     [&](const SlotCaption& entry) { return name == entry.slot.c_str(); });
+  return EntryOf(object) != nullptr;
 }
 
 // Qt keeps the first description it makes of a control, possibly while the
@@ -164,4 +187,20 @@ void DescribeValueSlots(QWidget& form1) {
       caption->setBuddy(slot);
     }
   }
+  // The diagnostic rows' check boxes all read "On": each is named after its
+  // row's caption instead.
+  for (const diag::RowControls& row : diag::kRowControls) {
+    auto* box = form1.findChild<QCheckBox*>(QString::fromStdString(SlotName(row.check_box)));
+    auto* slot = form1.findChild<QLabel*>(QString::fromStdString(SlotName(row.slot)));
+    const std::vector<const QLabel*> captions =
+        slot != nullptr ? CaptionsOf(slot) : std::vector<const QLabel*>{};
+    if (box == nullptr || captions.empty()) {
+      std::fprintf(stderr, "window has no check box %s or caption for %s\n",
+                   SlotName(row.check_box).c_str(), SlotName(row.slot).c_str());
+      std::abort();
+    }
+    box->setAccessibleName(captions.front()->text().simplified());
+  }
+  if (auto* repeat = form1.findChild<QCheckBox*>(QString::fromLatin1(kRepeatBox)))
+    repeat->setAccessibleName(QString::fromLatin1(kRepeatBoxName));
 }

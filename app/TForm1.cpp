@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include "ComparisonDialog.h"
 #include "HomepageAddress.h"
 #include "Pictures.h"
+#include "ResultFileDialog.h"
 #include "ResultJson.h"
 #include "ResultStore.h"
 #include "RunRecord.h"
@@ -94,10 +94,11 @@ TForm1::TForm1(QWidget* parent)
   // context menu; the panel's labels and RUN pass a right click on to it.
   results_folder_ = results::ResultsFolder();
   choose_file_ = [this](const QString& caption, bool save) {
-    const QString folder = QString::fromStdString(results_folder_);
-    const QString filter = QStringLiteral("Results (*.json)");
-    return save ? QFileDialog::getSaveFileName(this, caption, folder, filter)
-                : QFileDialog::getOpenFileName(this, caption, folder, filter);
+    const QString suggested = save && last_run_
+                                  ? QString::fromStdString(results::SuggestedFileName(*last_run_))
+                                  : QString();
+    return AskForResultFile(this, caption, QString::fromStdString(results_folder_), save,
+                            suggested);
   };
   ui_->Panel50->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ui_->Panel50, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -399,7 +400,10 @@ void TForm1::SaveResultsAs() {
   const QString path = choose_file_(QStringLiteral("Save results as"), true);
   if (path.isEmpty()) return;
   try {
-    results::SaveFileAs(path.toStdString(), results::RecordText(*last_run_));
+    // A chooser that added no extension leaves the file where the result
+    // lists (*.json) would hide it.
+    results::SaveFileAs(results::WithJsonExtension(path.toStdString()),
+                        results::RecordText(*last_run_));
   } catch (const results::SaveError& e) {
     show_notice_(QStringLiteral("The result could not be saved:\n") + QString::fromUtf8(e.what()));
   }

@@ -4,12 +4,15 @@
 
 #include <QApplication>
 
+#include "CommandLine.h"
 #include "Fonts.h"
 #include "Locale.h"
 #include "PlatformSetup.h"
 #include "TForm1.h"
 
 int main(int argc, char** argv) {
+  // --help, --version and mistakes are answered before any window exists.
+  if (const std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
   PreparePlatform();
   QApplication app(argc, argv);
   // Qt has taken the user's locale for the C library; numbers go back to "C".

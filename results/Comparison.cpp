@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "Disturbance.h"
 
@@ -22,8 +23,10 @@ Figure FigureOf(double mark, const std::optional<Spread>& spread) {
   return {spread->median, spread->max - spread->min};
 }
 
-ComparedRow CompareFigures(std::string name, const Figure& a, const Figure& b) {
-  ComparedRow row{std::move(name), a.value, b.value, std::nullopt, std::nullopt};
+ComparedRow CompareFigures(std::string name, const Figure& a, const Figure& b, bool a_disturbed,
+                           bool b_disturbed) {
+  ComparedRow row{std::move(name), a.value,     b.value,    std::nullopt,
+                  std::nullopt,    a_disturbed, b_disturbed};
   if (a.value != 0) row.ratio = b.value / a.value;
   if (a.range && b.range) row.differs = std::fabs(b.value - a.value) > std::max(*a.range, *b.range);
   return row;
@@ -52,6 +55,17 @@ std::string Padded(const std::string& text, std::size_t width, bool right) {
   return right ? fill + text : text + fill;
 }
 
+bool AnyDisturbed(const BenchGroup& group) {
+  return std::any_of(group.rows.begin(), group.rows.end(),
+                     [](const BenchRow& row) { return row.disturbed; });
+}
+
+// "ALU Score:" without its colon.
+std::string ScoreName(std::string_view caption) {
+  if (caption.ends_with(':')) caption.remove_suffix(1);
+  return std::string(caption);
+}
+
 }  // namespace
 
 Comparison Compare(const ResultRecord& a, const std::string& a_name, const ResultRecord& b,
@@ -63,12 +77,44 @@ Comparison Compare(const ResultRecord& a, const std::string& a_name, const Resul
     for (std::size_t i = 0; i < ga.rows.size() && i < gb.rows.size(); ++i)
       c.rows.push_back(CompareFigures(bench::TimedRowName(static_cast<int>(g * 8 + i)),
                                       FigureOf(ga.rows[i].mark, ga.rows[i].spread),
-                                      FigureOf(gb.rows[i].mark, gb.rows[i].spread)));
+                                      FigureOf(gb.rows[i].mark, gb.rows[i].spread),
+                                      ga.rows[i].disturbed, gb.rows[i].disturbed));
   }
-  c.rows.push_back(CompareFigures("Total Score",
+  // The scores carry no spread of their own: their difference is not judged.
+  bool a_any = false;
+  bool b_any = false;
+  for (std::size_t g = 0; g < 3; ++g) {
+    const BenchGroup& ga = a.benchmark.groups[g];
+    const BenchGroup& gb = b.benchmark.groups[g];
+    a_any = a_any || AnyDisturbed(ga);
+    b_any = b_any || AnyDisturbed(gb);
+    c.rows.push_back(CompareFigures(
+        ScoreName(bench::kGroupTable[g].score_caption), {double(ga.score), std::nullopt},
+        {double(gb.score), std::nullopt}, AnyDisturbed(ga), AnyDisturbed(gb)));
+  }
+  c.rows.push_back(CompareFigures(ScoreName(bench::kTotalScoreCaption),
                                   FigureOf(a.benchmark.total_score, a.benchmark.total_spread),
-                                  FigureOf(b.benchmark.total_score, b.benchmark.total_spread)));
+                                  FigureOf(b.benchmark.total_score, b.benchmark.total_spread),
+                                  a_any, b_any));
   return c;
+}
+
+double BarSpan(const std::vector<ComparedRow>& rows) {
+  double span = 2;
+  for (const ComparedRow& r : rows)
+    if (r.ratio && *r.ratio > 0 && std::isfinite(*r.ratio))
+      span = std::max(span, std::max(*r.ratio, 1 / *r.ratio));
+  return span;
+}
+
+double BarShare(double ratio, double span) {
+  if (!(ratio > 0)) return -1;
+  return std::clamp(std::log(ratio) / std::log(span), -1.0, 1.0);
+}
+
+std::string DisturbedText(const ComparedRow& r) {
+  if (r.a_disturbed && r.b_disturbed) return "A B";
+  return r.a_disturbed ? "A" : r.b_disturbed ? "B" : "";
 }
 
 void WriteComparison(const Comparison& c, std::ostream& out) {
@@ -77,13 +123,20 @@ void WriteComparison(const Comparison& c, std::ostream& out) {
         << (s->processor.empty() ? "" : ", " + s->processor) << ")\n";
   const bool any_spread =
       std::any_of(c.rows.begin(), c.rows.end(), [](const ComparedRow& r) { return r.differs; });
-  out << '\n'
-      << Padded("Row", 28, false) << Padded("A", 10, true) << Padded("B", 10, true)
-      << Padded("B/A", 8, true) << (any_spread ? "  differs" : "") << '\n';
+  const bool any_disturbed = std::any_of(c.rows.begin(), c.rows.end(), [](const ComparedRow& r) {
+    return r.a_disturbed || r.b_disturbed;
+  });
+  std::string heading = Padded("Row", 28, false) + Padded("A", 10, true) + Padded("B", 10, true) +
+                        Padded("B/A", 8, true);
+  if (any_spread) heading += "  differs";
+  if (any_disturbed) heading += "  disturbed";
+  out << '\n' << heading << '\n';
   for (const ComparedRow& r : c.rows) {
     std::string line = Padded(r.name, 28, false) + Padded(Number(r.a), 10, true) +
                        Padded(Number(r.b), 10, true) + Padded(RatioText(r.ratio), 8, true);
-    if (r.differs && *r.differs) line += "  *";
+    if (any_spread) line += Padded(r.differs && *r.differs ? "  *" : "", 9, false);
+    if (any_disturbed) line += "  " + DisturbedText(r);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
   }
   if (any_spread)
@@ -91,6 +144,10 @@ void WriteComparison(const Comparison& c, std::ostream& out) {
   else
     out << "\nDifferences are judged only when both files carry a spread "
            "(velistra-report --bench --repeat N)\n";
+  if (any_disturbed)
+    out << "Disturbed (A, B): in that result the row lost more than "
+        << Number(bench::kDisturbedShare * 100)
+        << "% of its time to other programs or the host; a score, when any of its rows did\n";
 }
 
 Json ComparisonJson(const Comparison& c) {
@@ -107,7 +164,9 @@ Json ComparisonJson(const Comparison& c) {
                     {"a", r.a},
                     {"b", r.b},
                     {"ratio", r.ratio ? Json(*r.ratio) : Json(nullptr)},
-                    {"differs", r.differs ? Json(*r.differs) : Json(nullptr)}});
+                    {"differs", r.differs ? Json(*r.differs) : Json(nullptr)},
+                    {"a_disturbed", r.a_disturbed},
+                    {"b_disturbed", r.b_disturbed}});
   return {{"a", summary(c.a)}, {"b", summary(c.b)}, {"rows", std::move(rows)}};
 }
 

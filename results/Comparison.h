@@ -14,13 +14,17 @@
 namespace results {
 
 struct ComparedRow {
-  std::string name;  // "ALU Fibonachi digits", ..., "Total Score"
+  std::string name;  // "ALU Fibonachi digits", ..., "ALU Score", ..., "Total Score"
   double a{};        // the mark, or its median when the run was repeated
   double b{};
   std::optional<double> ratio;  // b / a; none when a is 0
   // Whether the two differ by more than their spread: known only when both
   // files carry one (runs with --repeat).
   std::optional<bool> differs;
+  // Whether the figure of A (of B) comes from a disturbed row: the row
+  // itself, or for a score any of the rows it sums.
+  bool a_disturbed = false;
+  bool b_disturbed = false;
 };
 
 struct ResultSummary {
@@ -34,8 +38,17 @@ struct ResultSummary {
 struct Comparison {
   ResultSummary a;
   ResultSummary b;
-  std::vector<ComparedRow> rows;  // the 24 rows in run order, then the total
+  // The 24 rows in run order, the three group scores, then the total.
+  std::vector<ComparedRow> rows;
 };
+
+// How far a ratio B/A is from 1 on a logarithmic scale, as the dialog's
+// bars show it: -1 for half as fast at `span` 2, +1 for twice as fast. The
+// span is the largest ratio (or inverse ratio) among `rows`, at least 2, so
+// 0.1 and 0.5 stand apart and a table of small differences is not blown up
+// to full length. A ratio of 0 (B scored nothing) is -1.
+double BarSpan(const std::vector<ComparedRow>& rows);
+double BarShare(double ratio, double span);
 
 // Compares B with A. The difference of two rows counts as real when it is
 // larger than the wider of their two ranges (largest minus smallest mark

@@ -119,6 +119,25 @@ std::string ResultFileName(std::chrono::system_clock::time_point t) {
   return name;
 }
 
+std::string SuggestedFileName(const ResultRecord& record) {
+  std::string name = record.time.empty() ? std::string("result") : record.time;
+  // No ':' (as ResultFileName) and nothing a file name cannot hold.
+  std::replace(name.begin(), name.end(), ':', '-');
+  std::replace(name.begin(), name.end(), '/', '-');
+  return name + ".json";
+}
+
+std::string WithJsonExtension(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name =
+      std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = name.rfind('.');
+  // A leading dot starts a hidden file's name; a trailing one ends none.
+  if (dot != std::string_view::npos && dot != 0 && dot + 1 < name.size()) return path;
+  if (name.empty()) return path;
+  return (name.ends_with('.') ? path.substr(0, path.size() - 1) : path) + ".json";
+}
+
 std::string SaveNewFile(const std::string& folder, std::chrono::system_clock::time_point t,
                         std::string_view text, const FileCalls& calls) {
   MakeFolder(folder);

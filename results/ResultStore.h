@@ -44,6 +44,15 @@ void MakeFolder(const std::string& folder);
 // "2026-12-17T08-15-30Z.json": the time in UTC, without colons.
 std::string ResultFileName(std::chrono::system_clock::time_point t);
 
+// The name "Save results as…" suggests for a record: its time as an
+// automatic save names the file ("2026-12-17T08-15-30Z.json").
+std::string SuggestedFileName(const ResultRecord& record);
+
+// `path` with ".json" added when the file name the user typed has no
+// extension ("my-run", "my-run." and ".run" get one; "my-run.txt" and
+// "run.v2" stay as they are).
+std::string WithJsonExtension(const std::string& path);
+
 // Writes `text` into `folder` (created when missing) under the name of `t`,
 // or that name with "-2", "-3", ... when it is taken. Returns the file's
 // path. Throws SaveError.

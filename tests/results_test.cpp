@@ -183,6 +183,28 @@ TEST(SaveTest, TheFolderFollowsTheXdgRules) {
 // velistra-report with a folder that cannot be made: the report is what it
 // would have been without saving, one line says why the result was lost,
 // and the status says so too.
+// "Save results as…": the name it suggests is the one an automatic save
+// gives the run; a name typed without an extension gets ".json", so the
+// file shows where result files are listed.
+TEST(SaveTest, SaveAsNamesTheFileAfterTheRunAndAddsJson) {
+  results::ResultRecord record;
+  record.time = "2026-12-17T08:15:30Z";
+  EXPECT_EQ(results::SuggestedFileName(record), results::ResultFileName(kTime) + ".json");
+  record.time.clear();
+  EXPECT_EQ(results::SuggestedFileName(record), "result.json");
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/u/my-run", "/home/u/my-run.json"},
+      {"/home/u/my-run.json", "/home/u/my-run.json"},
+      {"/home/u/my-run.txt", "/home/u/my-run.txt"},  // an extension the user chose
+      {"/home/u/my-run.", "/home/u/my-run.json"},
+      {"/home/u/.run", "/home/u/.run.json"},    // a hidden file's name, no extension
+      {"/home/u.d/run", "/home/u.d/run.json"},  // a dot in a folder's name counts not
+      {"run", "run.json"},
+      {"run.v2", "run.v2"},
+  };
+  for (const auto& [typed, saved] : cases) EXPECT_EQ(results::WithJsonExtension(typed), saved);
+}
+
 TEST(SaveTest, AFolderThatCannotBeWrittenLosesOnlyTheFile) {
   const std::string base = FreshFolder("unwritable");
   fs::create_directories(base);
@@ -332,6 +354,9 @@ MT Hyperbolic cosecant           55000     55000   1.000
 MT Digit e                           0     42000       -  *
 MT Pictures morphing             47000     47000   1.000
 MT Prime                         43000         0   0.000  *
+ALU Score                        23937     26367   1.102
+FPU Score                        25000     23250   0.930
+MT Score                         39500     39375   0.997
 Total Score                      37558     40000   1.065  *
 
 * differs by more than the rows' own spread over the repeated runs
@@ -342,11 +367,87 @@ Total Score                      37558     40000   1.065  *
   const Json doc = Json::parse(json.out);
   EXPECT_EQ(doc["a"]["file"], a);
   EXPECT_EQ(doc["b"]["program"], "velistra");
-  ASSERT_EQ(doc["rows"].size(), 25u);
+  ASSERT_EQ(doc["rows"].size(), 28u);
   EXPECT_EQ(doc["rows"][0], Json::parse(R"({"row": "ALU Fibonachi digits", "a": 19000.0,
-                                            "b": 38000.0, "ratio": 2.0, "differs": true})"));
+                                            "b": 38000.0, "ratio": 2.0, "differs": true,
+                                            "a_disturbed": false, "b_disturbed": false})"));
+  // The scores are no repeated figures: their difference is not judged.
+  EXPECT_EQ(doc["rows"][24]["row"], "ALU Score");
+  EXPECT_EQ(doc["rows"][24]["differs"], nullptr);
   EXPECT_EQ(doc["rows"][1]["differs"], false);
   EXPECT_EQ(doc["rows"][21]["ratio"], nullptr);
+}
+
+// Rows that lost their time to other programs are marked on the side
+// that was disturbed, and so are the scores they count in: a result whose
+// rows were all disturbed does not read as the machine's own slowdown.
+TEST(CompareTest, DisturbedRowsAreMarkedOnTheirSide) {
+  const std::string folder = FreshFolder("disturbed");
+  fs::create_directories(folder);
+  results::ResultRecord a = results::LoadRecord(kFixtures + "/a.json");
+  results::ResultRecord b = results::LoadRecord(kFixtures + "/b.json");
+  for (results::BenchGroup& group : b.benchmark.groups)
+    for (results::BenchRow& row : group.rows) row.disturbed = true;
+  a.benchmark.groups[1].rows[2].disturbed = true;  // FPU Digit Pi
+  WriteFile(folder + "/a.json", results::RecordText(a));
+  WriteFile(folder + "/b.json", results::RecordText(b));
+  const Outcome o = Report(FakeMachine(FreshFolder("unused")),
+                           {"--compare", folder + "/a.json", folder + "/b.json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* line :
+       {"\nRow                                  A         B     B/A  differs  disturbed\n",
+        "\nALU Fibonachi digits             19000     38000   2.000  *        B\n",
+        "\nALU Factorial formula            22000     22440   1.020           B\n",
+        "\nFPU Digit Pi                     28000     14000   0.500  *        A B\n",
+        "\nALU Score                        23937     26367   1.102           B\n",
+        "\nFPU Score                        25000     23250   0.930           A B\n",
+        "\nTotal Score                      37558     40000   1.065  *        A B\n",
+        "\nDisturbed (A, B): in that result the row lost more than 5% of its time to other "
+        "programs or the host; a score, when any of its rows did\n"})
+    EXPECT_NE(o.out.find(line), std::string::npos) << line << o.out;
+  const Outcome json = Report(FakeMachine(FreshFolder("unused")),
+                              {"--compare", folder + "/a.json", folder + "/b.json", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json rows = Json::parse(json.out)["rows"];
+  EXPECT_EQ(rows[0]["a_disturbed"], false);
+  EXPECT_EQ(rows[0]["b_disturbed"], true);
+  EXPECT_EQ(rows[10]["a_disturbed"], true);
+  EXPECT_EQ(rows[24]["a_disturbed"], false);  // ALU Score
+  EXPECT_EQ(rows[27]["a_disturbed"], true);   // Total Score
+
+  // Undisturbed on both sides: no column and no note.
+  const Outcome clean = Report(FakeMachine(FreshFolder("unused")),
+                               {"--compare", kFixtures + "/a.json", kFixtures + "/b.json"});
+  EXPECT_EQ(clean.out.find("disturbed"), std::string::npos) << clean.out;
+  EXPECT_EQ(clean.out.find("Disturbed"), std::string::npos) << clean.out;
+}
+
+// The dialog's bars: the ratio's logarithm against the largest ratio shown
+// (at least twice), so 0.1 and 0.5, or 1.94 and 6.57, stand apart, and a
+// table of small differences is not stretched to full length.
+TEST(CompareTest, BarsAreLogarithmicToTheLargestRatioShown) {
+  const auto rows = [](std::vector<std::optional<double>> ratios) {
+    std::vector<results::ComparedRow> out;
+    for (const std::optional<double>& r : ratios) out.push_back({"row", 1, 1, r, {}, false, false});
+    return out;
+  };
+  EXPECT_DOUBLE_EQ(results::BarSpan(rows({1.02, 0.98, std::nullopt})), 2.0);
+  EXPECT_DOUBLE_EQ(results::BarSpan(rows({0.5, 0.1, 2.0, 0.0})), 10.0);  // 0 sets no scale
+  EXPECT_DOUBLE_EQ(results::BarSpan(rows({1.94, 6.57})), 6.57);
+  struct Case {
+    double ratio, span, share;
+  };
+  for (const Case& c : std::vector<Case>{{1.0, 2, 0.0},
+                                         {2.0, 2, 1.0},
+                                         {0.5, 2, -1.0},
+                                         {4.0, 2, 1.0},  // beyond the span: the full half
+                                         {0.1, 10, -1.0},
+                                         {0.5, 10, -0.30103},
+                                         {6.57, 6.57, 1.0},
+                                         {1.94, 6.57, 0.35202},
+                                         {1.02, 2, 0.02857},
+                                         {0.0, 2, -1.0}})
+    EXPECT_NEAR(results::BarShare(c.ratio, c.span), c.share, 1e-5) << c.ratio << " " << c.span;
 }
 
 // Without a spread in both files nothing is judged; B defaults to a fresh

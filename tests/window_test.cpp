@@ -1107,7 +1107,7 @@ TEST(ComparisonDialogTest, ShowsTheRowsAndClosesOnEsc) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   const QTableWidget* table = dialog->Table();
-  ASSERT_EQ(table->rowCount(), 25);
+  ASSERT_EQ(table->rowCount(), 28);  // 24 rows, 3 group scores, the total
   const auto row = [table](int r) {
     QStringList cells;
     for (int c = 0; c < 4; ++c) cells << table->item(r, c)->text();
@@ -1116,7 +1116,7 @@ TEST(ComparisonDialogTest, ShowsTheRowsAndClosesOnEsc) {
   EXPECT_EQ(row(0), QStringList({"ALU Fibonachi digits", "19000", "38000", "2.000 *"}));
   EXPECT_EQ(row(1), QStringList({"ALU Factorial formula", "22000", "22440", "1.020"}));
   EXPECT_EQ(row(21), QStringList({"MT Digit e", "0", "42000", "- *"}));
-  EXPECT_EQ(row(24), QStringList({"Total Score", "37558", "40000", "1.065 *"}));
+  EXPECT_EQ(row(27), QStringList({"Total Score", "37558", "40000", "1.065 *"}));
   // The bar of a row: painted right of the middle for B faster, left for
   // slower.
   QImage image(dialog->size(), QImage::Format_RGB32);
