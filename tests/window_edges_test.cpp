@@ -54,8 +54,10 @@ T* Find(const QWidget& root, const char* name) {
   return w;
 }
 
-// A complete RUN on fake kernels, however the window runs it.
+// A complete RUN on fake kernels, in the window shown and started.
 void RunAndWait(TForm1& form) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Activated() && form.EngineIdle(); }, 10000));
   form.SetBenchmarkSetup(testing_support::FakeBenchmark());
   form.Button1Click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.CommandRunning() && form.last_run(); }, 10000));
