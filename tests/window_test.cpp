@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "Centring.h"
@@ -99,8 +101,33 @@ void RunToEnd(TForm1& form) {
 
 // From a fake kernel or test on the engine's thread: what the user does on
 // the window meanwhile, done on the window's thread.
+// The hand-off goes through a lock and a promise, which ThreadSanitizer
+// sees (Qt's own blocking call it would not).
 void OnWindow(TForm1& form, const std::function<void()>& act) {
-  QMetaObject::invokeMethod(&form, act, Qt::BlockingQueuedConnection);
+  struct HandOff {
+    std::mutex lock;
+    const std::function<void()>* act = nullptr;
+    std::promise<void> done;
+  };
+  auto hand_off = std::make_shared<HandOff>();
+  {
+    const std::lock_guard<std::mutex> held(hand_off->lock);
+    hand_off->act = &act;
+  }
+  std::future<void> done = hand_off->done.get_future();
+  QMetaObject::invokeMethod(
+      &form,
+      [hand_off] {
+        const std::function<void()>* act = nullptr;
+        {
+          const std::lock_guard<std::mutex> held(hand_off->lock);
+          act = hand_off->act;
+        }
+        (*act)();
+        hand_off->done.set_value();
+      },
+      Qt::QueuedConnection);
+  done.wait();
 }
 
 template <typename T = QWidget>
