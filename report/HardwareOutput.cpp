@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HardwareOutput.h"
 
+#include <cstdint>
 #include <string>
 
 #include "DiagnosticRun.h"
@@ -51,8 +52,9 @@ std::optional<Ends> EndsOf(const diag::HardwareReport& h, CounterKind kind) {
   Ends ends;
   for (const diag::WatchedCounter& c : h.counters)
     if (c.kind == kind && c.detail != has_whole) {
-      ends.first += c.first;
-      ends.last += c.last;
+      // Garbage counts near 2^64 hold at the maximum instead of wrapping.
+      if (__builtin_add_overflow(ends.first, c.first, &ends.first)) ends.first = UINT64_MAX;
+      if (__builtin_add_overflow(ends.last, c.last, &ends.last)) ends.last = UINT64_MAX;
     }
   return ends;
 }
