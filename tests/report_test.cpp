@@ -27,6 +27,7 @@
 #include "FakeMachine.h"
 #include "FakeSysfs.h"
 #include "FeatureProbe.h"
+#include "HardwareOutput.h"
 #include "MarkExplanation.h"
 #include "Pages.h"
 #include "PrometheusOutput.h"
@@ -577,6 +578,14 @@ TEST(DiagnosticReportTest, HardwareReportsShowAndARisingCountExitsOne) {
       "highest_millidegrees_celsius": 61000}])"));
   EXPECT_EQ(h["processor_clocks"], Json::parse(R"([{"processor": 0, "lowest_khz": 2400000,
       "highest_khz": 2400000, "last_khz": 2400000}])"));
+}
+
+TEST(DiagnosticReportTest, TemperaturesShowInTenthsOfADegreeWhateverTheSign) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {71500, "71.5 C"}, {71599, "71.5 C"}, {0, "0.0 C"},         {999, "0.9 C"},
+      {-5000, "-5.0 C"}, {-50, "0.0 C"},    {-273150, "-273.1 C"}};
+  for (const auto& [millidegrees, text] : cases)
+    EXPECT_EQ(report::CelsiusText(millidegrees), text) << millidegrees;
 }
 
 TEST(DiagnosticReportTest, RowsAndPassesSelectWhatRuns) {
