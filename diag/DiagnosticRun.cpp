@@ -86,16 +86,30 @@ static_assert(std::size(kRowTests) == kRowControls.size());
 // What the row found so far, on its slot's hint; and, once its test has
 // returned, on the slot itself.
 void ShowRowFindings(platform::Screen& screen, const RunState& state, std::size_t row) {
-  screen.SetHint(kRowControls[row].slot,
-                 RowHintText(state.ErrorsFound[row], state.FirstWrongValue[row]));
+  std::string hint = RowHintText(state.ErrorsFound[row], state.FirstWrongValue[row]);
+  if (const std::string hardware = RowHardwareText(state.Hardware, row); !hardware.empty())
+    hint += (hint.empty() ? "" : " ") + ("Hardware reported while this row ran: " + hardware + ".");
+  screen.SetHint(kRowControls[row].slot, hint);
+}
+
+// Whether the row has something to show in red: a wrong value, or a count
+// of the hardware's reports that rose while it ran.
+bool RowFoundFaults(const RunState& state, std::size_t row) {
+  return state.ErrorsFound[row] != 0 || state.Hardware.RowHasFindings(row);
 }
 
 // Red once the row has met a wrong value in this run, the usual colour
 // before.
 void ShowRowColor(platform::Screen& screen, const RunState& state, std::size_t row) {
-  screen.SetTextColor(kRowControls[row].slot, state.ErrorsFound[row] == 0
-                                                  ? platform::TextColor::kNormal
-                                                  : platform::TextColor::kRed);
+  screen.SetTextColor(kRowControls[row].slot, RowFoundFaults(state, row)
+                                                  ? platform::TextColor::kRed
+                                                  : platform::TextColor::kNormal);
+}
+
+// The RAM rows: memory errors the hardware reports while they run are
+// theirs.
+bool IsMemoryRow(std::size_t row) {
+  return kRowControls[row].slot == Control::Panel54 || kRowControls[row].slot == Control::Panel57;
 }
 
 // A test that returns with the stop flag raised was cut short by "Stop it"
@@ -108,7 +122,7 @@ void ShowRowResult(platform::Screen& screen, const RunState& state, std::size_t 
 }
 
 void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& caches,
-            const DiagnosticEnvironment& env, std::size_t row) {
+            const DiagnosticEnvironment& env, HardwareWatch& watch, std::size_t row) {
   // The row's progress texts in the usual colour, or red when an earlier
   // pass of this run found wrong values in it; and red from the first wrong
   // value the test meets, which the next pump shows beside its progress.
@@ -116,17 +130,24 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
   Findings findings(static_cast<int>(row) + 1, platform::CheckedAdd(state.PassCount, 1),
                     state.ErrorsFound[row], state.FirstWrongValue[row],
                     [&screen, &state, row] { ShowRowColor(screen, state, row); });
+  // Readings at the row's start and end bound what the row can be given.
+  watch.Read();
+  watch.SetRow(row, IsMemoryRow(row));
   try {
     (env.*kRowTests[row])(screen, state, caches, findings);
   } catch (...) {
+    watch.Read();
+    watch.SetRow(std::nullopt, false);
     ShowRowFindings(screen, state, row);
     throw;
   }
+  watch.Read();
+  watch.SetRow(std::nullopt, false);
   ShowRowResult(screen, state, row);
 }
 
 void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& caches,
-             const DiagnosticEnvironment& env) {
+             const DiagnosticEnvironment& env, HardwareWatch& watch) {
   screen.SetVisible(Control::Image2, false);
   screen.SetText(Control::Label64, "CPU is testing now!");
   if (state.PassCount > 0)
@@ -136,7 +157,7 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
   for (std::size_t i = 0; i < kRowControls.size(); ++i) {
     // The box is read when the pass reaches the row.
     if (!screen.IsChecked(kRowControls[i].check_box)) continue;
-    RunRow(screen, state, caches, env, i);
+    RunRow(screen, state, caches, env, watch, i);
   }
   state.PassCount = platform::CheckedAdd(state.PassCount, 1);
 }
@@ -150,7 +171,7 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
 // this run contradicts. A row the run reaches writes its own texts anyway.
 void ClearRedRowsOfTheLastRun(platform::Screen& screen, const RunState& state) {
   for (std::size_t row = 0; row < kRowControls.size(); ++row) {
-    if (state.ErrorsFound[row] == 0) continue;
+    if (!RowFoundFaults(state, row)) continue;
     const Control slot = kRowControls[row].slot;
     screen.SetTextColor(slot, platform::TextColor::kNormal);
     screen.SetText(slot, "");
@@ -174,14 +195,32 @@ void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParam
   state.StopFlag = false;
   state.ErrorsFound = {};
   state.FirstWrongValue = {};
+  state.Hardware = {};
+  // The hardware's reports are read at the run's start and end, at each
+  // row's, and every few seconds at the pumps the tests make.
+  HardwareWatch watch(env.hardware, state.Hardware,
+                      [&screen, &state](std::size_t row) { ShowRowColor(screen, state, row); });
+  WatchedScreen watched(screen, watch);
+  watch.Read();
   ElapsedTimer timer(env);
-  do {
-    RunPass(screen, state, caches, env);
-  } while (screen.IsChecked(Control::CheckBox5) && !state.StopFlag);
+  try {
+    do {
+      RunPass(watched, state, caches, env, watch);
+    } while (screen.IsChecked(Control::CheckBox5) && !state.StopFlag);
+  } catch (...) {
+    watch.Read();
+    throw;
+  }
+  watch.Read();
   // The tests' own counts on the status line are of one test call (or one
-  // step); the run ends with the wrong values of all its rows and passes.
-  if (const std::int64_t total = TotalErrors(state); total > 0)
-    screen.SetText(Control::Label64, "Errors found: " + std::to_string(total));
+  // step); the run ends with the wrong values of all its rows and passes,
+  // and what the hardware reported.
+  const std::int64_t total = TotalErrors(state);
+  const std::string hardware = HardwareFindingText(state.Hardware);
+  std::string status = total > 0 ? "Errors found: " + std::to_string(total) : "";
+  if (!hardware.empty())
+    status += (total > 0 ? "; hardware reported: " : "Hardware reported: ") + hardware;
+  if (!status.empty()) screen.SetText(Control::Label64, status);
 }
 
 void RequestStop(platform::Screen& screen, RunState& state) {

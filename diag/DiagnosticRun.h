@@ -89,6 +89,8 @@ struct DiagnosticEnvironment {
   using Test = RowTest;
   Test l1_write, l1_read, l2_write, l2_read, ram_write, ram_read, alu_burn, fpu_burn;
   std::function<void(bool)> enable_timer2 = [](bool) {};
+  // The hardware's own reports, read over the run.
+  HardwareWatching hardware = HardwareWatching::Machine();
 
   // The real tests (the FPU burn on min(processors, 4) threads); the RAM
   // rows run their checks after their steps. Sizes and seams are for

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "Findings.h"
+#include "HardwareWatch.h"
 
 namespace diag {
 
@@ -31,6 +32,8 @@ struct RunState {
   // of them.
   std::array<std::int64_t, kRowCount> ErrorsFound{};
   std::array<std::optional<WrongValue>, kRowCount> FirstWrongValue{};
+  // What the hardware's own reports said over the run.
+  HardwareReport Hardware;
 };
 
 struct CacheParameters {

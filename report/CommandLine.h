@@ -14,7 +14,8 @@
 namespace report {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitWrongValues = 1;  // the diagnostic counted wrong values
+inline constexpr int kExitWrongValues = 1;  // the diagnostic counted wrong values, or the
+                                            // hardware reported faults during it
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitRunError = 3;  // an error ended a run
 // The report could not be written (standard output full, closed or gone);

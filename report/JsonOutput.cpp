@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JsonOutput.h"
 
+#include "HardwareOutput.h"
 #include "InfoPages.h"
 #include "ResultJson.h"
 
@@ -37,10 +38,16 @@ Json DiagnosticJson(const Diagnostic& d) {
                                     {"expected", w->expected},
                                     {"found", w->found},
                                     {"text", w->text}};
+    if (!row.hardware_reported.empty()) entry["hardware_reported"] = row.hardware_reported;
     rows.push_back(std::move(entry));
   }
-  return {{"rows", std::move(rows)}, {"passes", d.passes}, {"elapsed_seconds", d.elapsed_seconds},
-          {"stopped", d.stopped},    {"status", d.status}, {"errors_found", d.errors_found}};
+  return {{"rows", std::move(rows)},
+          {"passes", d.passes},
+          {"elapsed_seconds", d.elapsed_seconds},
+          {"stopped", d.stopped},
+          {"status", d.status},
+          {"errors_found", d.errors_found},
+          {"hardware_reports", HardwareJson(d.hardware)}};
 }
 
 }  // namespace

@@ -257,7 +257,9 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
   if (data.error) err << platform::PrintableText(*data.error) << '\n';
   if (!written) return ReportNotWritten(err, write_errno);
   if (data.error) return kExitRunError;
-  if (data.diagnostic && data.diagnostic->errors_found > 0) return kExitWrongValues;
+  if (data.diagnostic &&
+      (data.diagnostic->errors_found > 0 || data.diagnostic->hardware.HasFindings()))
+    return kExitWrongValues;
   if (save_failed) return kExitNotSaved;
   return kExitOk;
 }

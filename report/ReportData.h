@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HardwareWatch.h"
 #include "ResultRecord.h"
 
 namespace report {
@@ -71,6 +72,8 @@ struct DiagnosticRow {
   std::string text;  // the slot's text
   std::int64_t errors_found{};
   std::optional<FirstWrongValue> first_wrong_value;
+  // What the hardware's reports said while the row ran ("" for nothing).
+  std::string hardware_reported;
 };
 
 struct Diagnostic {
@@ -80,6 +83,7 @@ struct Diagnostic {
   bool stopped = false;  // ended by "Stop it" (Ctrl-C)
   std::string status;    // the diagnostic's status line
   std::int64_t errors_found{};
+  diag::HardwareReport hardware;
 };
 
 struct ReportData {

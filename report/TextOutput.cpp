@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Disturbance.h"
+#include "HardwareOutput.h"
 #include "PrintableText.h"
 
 namespace report {
@@ -105,11 +106,14 @@ void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
               row.text + " (errors found: " + std::to_string(row.errors_found) + ")");
     if (row.first_wrong_value)
       out << "    first wrong value: " << row.first_wrong_value->text << '\n';
+    if (!row.hardware_reported.empty())
+      out << "    hardware reported: " << row.hardware_reported << '\n';
   }
   out << "  Passes: " << d.passes << '\n'
       << "  Stopped by user: " << (d.stopped ? "yes" : "no") << '\n'
       << "  Status line: " << d.status << '\n'
       << "  Errors found: " << d.errors_found << '\n';
+  WriteHardwareReports(out, d.hardware);
 }
 
 }  // namespace

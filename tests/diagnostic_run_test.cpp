@@ -57,6 +57,8 @@ struct FakeRun {
         return std::int64_t{0};
       };
     env.enable_timer2 = [this](bool on) { timer.push_back(on ? "on" : "off"); };
+    // The machine's own reports stay out of these texts.
+    env.hardware = {};
   }
 };
 

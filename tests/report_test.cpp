@@ -25,7 +25,9 @@
 
 #include "ExpositionParser.h"
 #include "FakeMachine.h"
+#include "FakeSysfs.h"
 #include "FeatureProbe.h"
+#include "HardwareOutput.h"
 #include "MarkExplanation.h"
 #include "Pages.h"
 #include "PrometheusOutput.h"
@@ -81,6 +83,8 @@ report::ReportEnvironment FakeMachine() {
     *test = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&) {
       return std::int64_t{0};
     };
+  // A machine whose hardware reports nothing of its own.
+  env.diagnostic.hardware.read = [] { return platform::HardwareSnapshot{}; };
 
   env.memory_status = [] {
     platform::MemoryStatus m;
@@ -493,6 +497,95 @@ Stability diagnostic
 
   // The same rows without the wrong values.
   EXPECT_EQ(Report(FakeMachine(), {"--diag", "--rows", "2,7", "--passes", "2"}).status, 0);
+}
+
+TEST(DiagnosticReportTest, HardwareReportsShowAndARisingCountExitsOne) {
+  // Nothing to read: each source says so, and nothing counts as a finding.
+  report::ReportEnvironment env = FakeMachine();
+  Outcome o = Report(env, {"--diag", "--rows", "7"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find(R"(
+  Errors found: 0
+  Hardware reports (read 4 times):
+    Memory errors (EDAC): not available
+    Machine checks: not available
+    Thermal throttling: not available
+    Temperatures: not available
+    Processor clocks: not available
+  Hardware findings: none
+)"),
+            std::string::npos)
+      << o.out;
+  Json h = Json::parse(
+      Report(env, {"--diag", "--rows", "7", "--json"}).out)["diagnostic"]["hardware_reports"];
+  EXPECT_EQ(h["not_available"], Json::parse(R"(["memory_errors", "machine_checks",
+      "thermal_throttling", "temperatures", "processor_clocks"])"));
+  EXPECT_EQ(h["rises"], Json::object());
+
+  // A made-up machine whose corrected-error count rises while row 6 runs.
+  const std::string root = testing_support::FakeRoot(
+      "report_hw", {{"sys/devices/system/edac/mc/mc0/ce_count", "3\n"},
+                    {"sys/devices/system/edac/mc/mc0/ue_count", "0\n"},
+                    {"sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "2400000\n"},
+                    {"sys/class/hwmon/hwmon0/name", "k10temp\n"},
+                    {"sys/class/hwmon/hwmon0/temp1_input", "55250\n"}});
+  env.diagnostic.hardware.read = [root] { return platform::ReadHardwareReports(root); };
+  env.diagnostic.ram_read = [root](platform::Screen&, const diag::RunState&,
+                                   const diag::CacheParameters&) {
+    testing_support::WriteFakeFile(root, "sys/devices/system/edac/mc/mc0/ce_count", "4\n");
+    testing_support::WriteFakeFile(root, "sys/class/hwmon/hwmon0/temp1_input", "61000\n");
+    return std::int64_t{0};
+  };
+  o = Report(env, {"--diag", "--rows", "6,7"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find(R"(
+  RAM Controler read: done: Ok (errors found: 0)
+    hardware reported: 1 corrected memory error (mc0)
+  [ALU] Ferma formula: done: Ok (errors found: 0)
+  Passes: 1
+  Stopped by user: no
+  Status line: Hardware reported: 1 corrected memory error
+  Errors found: 0
+  Hardware reports (read 6 times):
+    Memory errors (EDAC): corrected 3 -> 4, uncorrected 0 -> 0 (start -> end)
+    Machine checks: not available
+    Thermal throttling: not available
+    Temperatures: highest
+      hwmon0 k10temp temp1: 61.0 C
+    Processor clocks: kHz, lowest / highest / last
+      cpu0: 2400000 / 2400000 / 2400000
+  Hardware findings: 1 corrected memory error
+)"),
+            std::string::npos)
+      << o.out;
+
+  testing_support::WriteFakeFile(root, "sys/devices/system/edac/mc/mc0/ce_count", "3\n");
+  o = Report(env, {"--diag", "--rows", "6,7", "--json"});
+  EXPECT_EQ(o.status, 1);
+  const Json d = Json::parse(o.out)["diagnostic"];
+  EXPECT_EQ(d["rows"][0]["hardware_reported"], "1 corrected memory error (mc0)");
+  EXPECT_FALSE(d["rows"][1].contains("hardware_reported"));
+  EXPECT_EQ(d["errors_found"], 0);
+  h = d["hardware_reports"];
+  EXPECT_EQ(h["readings"], 6);
+  EXPECT_EQ(h["not_available"], Json::parse(R"(["machine_checks", "thermal_throttling"])"));
+  EXPECT_EQ(h["findings"], "1 corrected memory error");
+  EXPECT_EQ(h["rises"], Json::parse(R"({"corrected_memory_errors": 1,
+      "uncorrected_memory_errors": 0})"));
+  EXPECT_EQ(h["counts"][0], Json::parse(R"({"kind": "corrected_memory_errors", "where": "mc0",
+      "part": false, "start": 3, "end": 4, "rise": 1, "rise_by_row": {"ram_read": 1}})"));
+  EXPECT_EQ(h["temperatures"], Json::parse(R"([{"sensor": "hwmon0 k10temp", "input": "temp1",
+      "highest_millidegrees_celsius": 61000}])"));
+  EXPECT_EQ(h["processor_clocks"], Json::parse(R"([{"processor": 0, "lowest_khz": 2400000,
+      "highest_khz": 2400000, "last_khz": 2400000}])"));
+}
+
+TEST(DiagnosticReportTest, TemperaturesShowInTenthsOfADegreeWhateverTheSign) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {71500, "71.5 C"}, {71599, "71.5 C"}, {0, "0.0 C"},         {999, "0.9 C"},
+      {-5000, "-5.0 C"}, {-50, "0.0 C"},    {-273150, "-273.1 C"}};
+  for (const auto& [millidegrees, text] : cases)
+    EXPECT_EQ(report::CelsiusText(millidegrees), text) << millidegrees;
 }
 
 TEST(DiagnosticReportTest, RowsAndPassesSelectWhatRuns) {

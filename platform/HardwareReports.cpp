@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HardwareReports.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// A sysfs attribute is a line of text; proc/interrupts grows with the
+// processors (about 11 bytes per processor and line).
+constexpr std::size_t kAttributeLimit = 4096;
+constexpr std::size_t kInterruptsLimit = 4 << 20;
+// Directories are scanned this far at most (a machine has a few thousand
+// processors at the very most).
+constexpr std::size_t kEntryLimit = 65536;
+// Names and labels the files give are shown: printable ASCII, this long.
+constexpr std::size_t kNameLimit = 64;
+// Beyond these a figure is not a reading but garbage: below absolute zero or
+// above 1000 degrees; no clock above 100 GHz.
+constexpr std::int64_t kLowestMillidegrees = -273150;
+constexpr std::int64_t kHighestMillidegrees = 1000000;
+constexpr std::int64_t kHighestKhz = 100000000;
+
+// Up to `limit` bytes of a regular file; nothing for anything else. A FIFO
+// or a device put under a test root must not block or act: the file is
+// opened without waiting and checked before it is read.
+std::optional<std::string> ReadRegular(const std::string& path, std::size_t limit) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  while (text.size() < limit) {
+    const std::size_t old_size = text.size();
+    const std::size_t want = std::min<std::size_t>(4096, limit - old_size);
+    text.resize(old_size + want);
+    const ssize_t got = read(fd, text.data() + old_size, want);
+    if (got < 0 && errno == EINTR) {
+      text.resize(old_size);
+      continue;
+    }
+    if (got < 0) {
+      // sysfs answers a sensor that cannot be read with an error (EIO,
+      // ENODATA, EAGAIN): no figure.
+      close(fd);
+      return std::nullopt;
+    }
+    text.resize(old_size + static_cast<std::size_t>(got));
+    if (got == 0) break;
+  }
+  close(fd);
+  return text;
+}
+
+std::optional<std::string> Attribute(const std::string& path) {
+  return ReadRegular(path, kAttributeLimit);
+}
+
+std::optional<std::uint64_t> CountAt(const std::string& path) {
+  const std::optional<std::string> text = Attribute(path);
+  return text ? ParseCount(*text) : std::nullopt;
+}
+
+std::optional<std::int64_t> SignedAt(const std::string& path) {
+  const std::optional<std::string> text = Attribute(path);
+  return text ? ParseSigned(*text) : std::nullopt;
+}
+
+// A name or label as a file gives it, fit to be shown: its first line,
+// printable ASCII ('?' for anything else), without the blanks around it.
+std::string ShownName(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  std::string shown;
+  for (const char c : text.substr(0, kNameLimit)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+  return shown;
+}
+
+// The entries of `dir` named prefix, a decimal number and suffix ("cpu12",
+// "temp3_input"), by number.
+std::vector<std::pair<std::int64_t, std::string>> NumberedEntries(const std::string& dir,
+                                                                  std::string_view prefix,
+                                                                  std::string_view suffix = "") {
+  std::vector<std::pair<std::int64_t, std::string>> entries;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return entries;
+  std::size_t seen = 0;
+  while (const dirent* e = readdir(d)) {
+    if (++seen > kEntryLimit) break;
+    const std::string_view name = e->d_name;
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+      continue;
+    const std::string_view digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    std::int64_t number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    entries.emplace_back(number, std::string(name));
+  }
+  closedir(d);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+void ReadMemoryErrors(const std::string& root, HardwareSnapshot& s) {
+  const std::string edac = root + "/sys/devices/system/edac/mc";
+  bool any = false;
+  const auto add = [&](CounterKind kind, std::string where, bool detail, const std::string& path) {
+    if (const std::optional<std::uint64_t> value = CountAt(path)) {
+      s.counters.push_back({kind, std::move(where), detail, *value});
+      any = true;
+    }
+  };
+  for (const auto& [n, mc] : NumberedEntries(edac, "mc")) {
+    const std::string dir = edac + "/" + mc;
+    add(CounterKind::kCorrectedMemory, mc, false, dir + "/ce_count");
+    add(CounterKind::kUncorrectedMemory, mc, false, dir + "/ue_count");
+    // Where the errors were: chip-select rows on older drivers, memory
+    // modules (or ranks) on newer ones.
+    for (const auto& [r, csrow] : NumberedEntries(dir, "csrow")) {
+      add(CounterKind::kCorrectedMemory, mc + " " + csrow, true, dir + "/" + csrow + "/ce_count");
+      add(CounterKind::kUncorrectedMemory, mc + " " + csrow, true, dir + "/" + csrow + "/ue_count");
+    }
+    for (const char* module : {"dimm", "rank"}) {
+      for (const auto& [m, name] : NumberedEntries(dir, module)) {
+        const std::string module_dir = dir + "/" + name;
+        std::string where = mc + " " + name;
+        if (const std::optional<std::string> label = Attribute(module_dir + "/dimm_label")) {
+          const std::string shown = ShownName(*label);
+          if (!shown.empty()) where += " (" + shown + ")";
+        }
+        add(CounterKind::kCorrectedMemory, where, true, module_dir + "/dimm_ce_count");
+        add(CounterKind::kUncorrectedMemory, where, true, module_dir + "/dimm_ue_count");
+      }
+    }
+  }
+  s.available[static_cast<std::size_t>(HardwareSource::kMemoryErrors)] = any;
+}
+
+void ReadMachineChecks(const std::string& root, HardwareSnapshot& s) {
+  const std::optional<std::string> text = ReadRegular(root + "/proc/interrupts", kInterruptsLimit);
+  const std::optional<std::uint64_t> count = text ? InterruptCount(*text, "MCE") : std::nullopt;
+  if (count) s.counters.push_back({CounterKind::kMachineCheck, "all processors", false, *count});
+  s.available[static_cast<std::size_t>(HardwareSource::kMachineChecks)] = count.has_value();
+}
+
+void ReadProcessors(const std::string& root, HardwareSnapshot& s) {
+  const std::string cpus = root + "/sys/devices/system/cpu";
+  bool throttle = false;
+  // Every processor of a package shows the package's count: it is counted
+  // once per package.
+  std::map<std::int64_t, bool> packages_seen;
+  for (const auto& [n, cpu] : NumberedEntries(cpus, "cpu")) {
+    const std::string dir = cpus + "/" + cpu;
+    if (const std::optional<std::uint64_t> core =
+            CountAt(dir + "/thermal_throttle/core_throttle_count")) {
+      s.counters.push_back({CounterKind::kCoreThrottle, cpu, false, *core});
+      throttle = true;
+    }
+    if (const std::optional<std::uint64_t> package =
+            CountAt(dir + "/thermal_throttle/package_throttle_count")) {
+      throttle = true;
+      const std::optional<std::int64_t> id = SignedAt(dir + "/topology/physical_package_id");
+      if (!id) {
+        s.counters.push_back({CounterKind::kPackageThrottle, cpu + " package", false, *package});
+      } else if (!packages_seen[*id]) {
+        packages_seen[*id] = true;
+        s.counters.push_back(
+            {CounterKind::kPackageThrottle, "package " + std::to_string(*id), false, *package});
+      }
+    }
+    if (const std::optional<std::int64_t> khz = SignedAt(dir + "/cpufreq/scaling_cur_freq");
+        khz && *khz > 0 && *khz <= kHighestKhz)
+      s.clocks.push_back({static_cast<int>(n), *khz});
+  }
+  s.available[static_cast<std::size_t>(HardwareSource::kThermalThrottle)] = throttle;
+  s.available[static_cast<std::size_t>(HardwareSource::kClocks)] = !s.clocks.empty();
+}
+
+void ReadTemperatures(const std::string& root, HardwareSnapshot& s) {
+  const std::string hwmons = root + "/sys/class/hwmon";
+  for (const auto& [n, hwmon] : NumberedEntries(hwmons, "hwmon")) {
+    std::string dir = hwmons + "/" + hwmon;
+    // Older drivers keep the sensor's files on the device beside it.
+    std::vector<std::pair<std::int64_t, std::string>> inputs =
+        NumberedEntries(dir, "temp", "_input");
+    if (inputs.empty()) {
+      dir += "/device";
+      inputs = NumberedEntries(dir, "temp", "_input");
+    }
+    std::string sensor = hwmon;
+    if (const std::optional<std::string> name = Attribute(hwmons + "/" + hwmon + "/name")) {
+      const std::string shown = ShownName(*name);
+      if (!shown.empty()) sensor += " " + shown;
+    }
+    for (const auto& [t, input] : inputs) {
+      const std::optional<std::int64_t> value = SignedAt(dir + "/" + input);
+      if (!value || *value < kLowestMillidegrees || *value > kHighestMillidegrees) continue;
+      std::string base = input.substr(0, input.size() - std::string_view("_input").size());
+      if (const std::optional<std::string> label = Attribute(dir + "/" + base + "_label")) {
+        const std::string shown = ShownName(*label);
+        if (!shown.empty()) base += " " + shown;
+      }
+      s.temperatures.push_back({sensor, std::move(base), *value});
+    }
+  }
+  s.available[static_cast<std::size_t>(HardwareSource::kTemperatures)] = !s.temperatures.empty();
+}
+
+// The text without the blanks and line breaks after it.
+std::string_view WithoutTrailingSpace(std::string_view text) {
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string HardwareRoot() {
+  const char* root = std::getenv("VELISTRA_SYSFS_ROOT");
+  return root && *root ? root : "/";
+}
+
+HardwareSnapshot ReadHardwareReports(const std::string& root) {
+  // "/" + "/sys/..." reads as "//sys/...", which is the same file.
+  const std::string base = root == "/" ? "" : root;
+  HardwareSnapshot s;
+  ReadMemoryErrors(base, s);
+  ReadMachineChecks(base, s);
+  ReadProcessors(base, s);
+  ReadTemperatures(base, s);
+  return s;
+}
+
+std::optional<std::uint64_t> ParseCount(std::string_view text) {
+  text = WithoutTrailingSpace(text);
+  std::uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> ParseSigned(std::string_view text) {
+  text = WithoutTrailingSpace(text);
+  std::int64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint64_t> InterruptCount(std::string_view interrupts, std::string_view name) {
+  std::size_t pos = 0;
+  while (pos < interrupts.size()) {
+    std::size_t end = interrupts.find('\n', pos);
+    if (end == std::string_view::npos) end = interrupts.size();
+    std::string_view line = interrupts.substr(pos, end - pos);
+    pos = end + 1;
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    if (!line.starts_with(name) || line.substr(name.size(), 1) != ":") continue;
+    line.remove_prefix(name.size() + 1);
+    // One count per processor, then the description ("Machine check
+    // exceptions"): the counts are the numbers before the first word.
+    std::uint64_t sum = 0;
+    bool any = false;
+    while (true) {
+      const std::size_t start = line.find_first_not_of(" \t");
+      if (start == std::string_view::npos) break;
+      line.remove_prefix(start);
+      std::uint64_t count = 0;
+      const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), count);
+      if (ec != std::errc() || (ptr != line.data() + line.size() && *ptr != ' ' && *ptr != '\t'))
+        break;
+      if (__builtin_add_overflow(sum, count, &sum)) return std::nullopt;
+      any = true;
+      line.remove_prefix(static_cast<std::size_t>(ptr - line.data()));
+    }
+    return any ? std::optional<std::uint64_t>(sum) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string CounterText(CounterKind kind, std::uint64_t count) {
+  static constexpr const char* kNames[] = {"corrected memory error", "uncorrected memory error",
+                                           "machine-check exception", "core throttling event",
+                                           "package throttling event"};
+  return std::to_string(count) + " " + kNames[static_cast<std::size_t>(kind)] +
+         (count == 1 ? "" : "s");
+}
+
+const char* CounterKey(CounterKind kind) {
+  static constexpr const char* kKeys[] = {"corrected_memory_errors", "uncorrected_memory_errors",
+                                          "machine_check_exceptions", "core_throttling_events",
+                                          "package_throttling_events"};
+  return kKeys[static_cast<std::size_t>(kind)];
+}
+
+const char* HardwareSourceCaption(HardwareSource source) {
+  static constexpr const char* kCaptions[] = {"Memory errors (EDAC)", "Machine checks",
+                                              "Thermal throttling", "Temperatures",
+                                              "Processor clocks"};
+  return kCaptions[static_cast<std::size_t>(source)];
+}
+
+const char* HardwareSourceKey(HardwareSource source) {
+  static constexpr const char* kKeys[] = {"memory_errors", "machine_checks", "thermal_throttling",
+                                          "temperatures", "processor_clocks"};
+  return kKeys[static_cast<std::size_t>(source)];
+}
+
+}  // namespace platform
