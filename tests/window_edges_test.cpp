@@ -224,6 +224,9 @@ TEST(AccessibilityEdgesTest, CheckBoxesAndStatusLinesAreNamedForWhatTheyAre) {
 TEST(SaveAsEdgesTest, SuggestsTheRunsTimeAndAddsJson) {
   TestForm form;
   const std::string folder = testing_support::ScratchFolder("edges_save_as");
+  // Files of an earlier run of the test would make the dialog ask to replace them.
+  fs::remove_all(folder);
+  fs::create_directories(folder);
   form.SetResultsFolder(folder);
   RunAndWait(form);
   const QString suggested = QString::fromStdString(results::SuggestedFileName(*form.last_run()));
@@ -237,6 +240,10 @@ TEST(SaveAsEdgesTest, SuggestsTheRunsTimeAndAddsJson) {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       ADD_FAILURE() << "the file dialog asked: " << box->text().toStdString();
       box->reject();
+      // And the file dialog goes too, so the test ends rather than waits.
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QFileDialog*>(w))
+          QMetaObject::invokeMethod(open, "reject", Qt::QueuedConnection);
       return;
     }
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

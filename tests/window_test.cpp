@@ -361,6 +361,7 @@ diag::DiagnosticEnvironment FakeDiagnostic(std::function<void(int)> during_row =
       if (during_row) during_row(i);
       return std::int64_t{0};
     };
+  env.hardware = {};  // the machine's own reports stay out of these texts
   return env;
 }
 
