@@ -116,6 +116,7 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
   Findings findings(static_cast<int>(row) + 1, platform::CheckedAdd(state.PassCount, 1),
                     state.ErrorsFound[row], state.FirstWrongValue[row],
                     [&screen, &state, row] { ShowRowColor(screen, state, row); });
+  findings.KeepRateIn(state.OperationRates[row]);
   try {
     (env.*kRowTests[row])(screen, state, caches, findings);
   } catch (...) {
@@ -174,6 +175,7 @@ void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParam
   state.StopFlag = false;
   state.ErrorsFound = {};
   state.FirstWrongValue = {};
+  state.OperationRates = {};
   ElapsedTimer timer(env);
   do {
     RunPass(screen, state, caches, env);

@@ -31,6 +31,9 @@ struct RunState {
   // of them.
   std::array<std::int64_t, kRowCount> ErrorsFound{};
   std::array<std::optional<WrongValue>, kRowCount> FirstWrongValue{};
+  // Per row, the rate of the floating-point operations its test counted
+  // over the run (the FPU burn's vector chains); none for the other rows.
+  std::array<std::optional<OperationRate>, kRowCount> OperationRates{};
 };
 
 struct CacheParameters {

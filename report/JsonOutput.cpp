@@ -37,6 +37,11 @@ Json DiagnosticJson(const Diagnostic& d) {
                                     {"expected", w->expected},
                                     {"found", w->found},
                                     {"text", w->text}};
+    if (const auto& r = row.rate)
+      entry["rate"] = {{"unit", r->unit},
+                       {"operations", r->operations},
+                       {"seconds", r->seconds},
+                       {"operations_per_second", r->per_second}};
     rows.push_back(std::move(entry));
   }
   return {{"rows", std::move(rows)}, {"passes", d.passes}, {"elapsed_seconds", d.elapsed_seconds},

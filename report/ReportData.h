@@ -64,6 +64,15 @@ struct FirstWrongValue {
   std::string text;  // as the slot's hint gives it
 };
 
+// How fast a diagnostic row computed: the floating-point operations its
+// test counted over the run (a fused multiply-add counts two) and their time.
+struct OperationRate {
+  std::string unit;  // "AVX2 FMA"
+  std::int64_t operations{};
+  double seconds{};
+  double per_second{};
+};
+
 struct DiagnosticRow {
   int row{};        // 1 .. 8, top to bottom
   std::string key;  // "cache_l1_write"
@@ -71,6 +80,7 @@ struct DiagnosticRow {
   std::string text;  // the slot's text
   std::int64_t errors_found{};
   std::optional<FirstWrongValue> first_wrong_value;
+  std::optional<OperationRate> rate;  // the FPU burn's vector chains
 };
 
 struct Diagnostic {
