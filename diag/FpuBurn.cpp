@@ -143,12 +143,12 @@ class FinishedWorkers {
   int finished_ = 0;
 };
 
-// What one worker found in one step, and its vector phase: the passes it
-// completed and how long they took.
+// What one worker found in one step, and its vector phase: the lanes that
+// ended right and how long the phase took.
 struct WorkerFindings {
   std::int64_t count = 0;
   std::optional<WrongValue> first;
-  std::int64_t vector_passes = 0;
+  std::int64_t vector_lanes = 0;
   std::int64_t vector_ns = 0;
 };
 
@@ -228,7 +228,7 @@ class FpuBurnWorker final : public platform::Thread {
     findings_.vector_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                               std::chrono::steady_clock::now() - started)
                               .count();
-    findings_.vector_passes = passes.done;
+    findings_.vector_lanes = passes.right;
     findings_.count = SaturatingAdd(findings_.count, passes.wrong);
     if (!findings_.first) findings_.first = passes.first;
   }
@@ -279,15 +279,15 @@ class StepWorkers {
     Join();
   }
   // The step's wrong values over all workers, the first from the lowest
-  // worker that met one; the vector passes of all workers and the longest
-  // worker's vector phase. A worker's error is raised here.
+  // worker that met one; the right vector lanes of all workers and the
+  // longest worker's vector phase. A worker's error is raised here.
   WorkerFindings Findings() const {
     WorkerFindings sum;
     for (const auto& w : workers_) {
       if (w->error()) std::rethrow_exception(w->error());
       sum.count = SaturatingAdd(sum.count, w->findings().count);
       if (!sum.first) sum.first = w->findings().first;
-      sum.vector_passes = SaturatingAdd(sum.vector_passes, w->findings().vector_passes);
+      sum.vector_lanes = SaturatingAdd(sum.vector_lanes, w->findings().vector_lanes);
       sum.vector_ns = std::max(sum.vector_ns, w->findings().vector_ns);
     }
     return sum;
@@ -348,7 +348,9 @@ std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::ui
     const std::int64_t ms = platform::ElapsedMs(started, now());
     WorkerFindings met = step.Findings();
     if (met.count > 0) found.Add(met.count, met.first);
-    found.Rate(burn.name, platform::CheckedMul(met.vector_passes, kChainPassOperations),
+    // Only work that came out right counts: a unit that skips its work
+    // would otherwise look fast.
+    found.Rate(burn.name, platform::CheckedMul(met.vector_lanes, kChainLaneOperations),
                met.vector_ns);
     // A step the stop cut short was meant to be short.
     if (!state.StopFlag && speed.TooFast(ms)) {

@@ -158,11 +158,10 @@ long double FpuBurnReference(std::int32_t argument);
 // (VectorBurn.h) on the processor's widest vector unit, every lane of every
 // pass checked bit for bit against the answers made at build time; a wrong
 // lane is a wrong value ("vector chains"). The floating-point operations
-// of the vector phases and their time (per step, the longest worker's) go
-// to the findings' rate, under the unit's name. A stop seen at a pump while
-// the workers compute ends their step early: the vector passes after the
-// one in progress and the extended values after the next 1024 are left
-// out, and the step is not judged by its speed.
+// of the lanes that came out right and the vector phases' time (per step,
+// the longest worker's) go to the findings' rate, under the unit's name. A stop seen at a pump
+// while the workers compute ends their step early: the vector passes after the one in progress and
+// the extended values after the next 1024 are left out, and the step is not judged by its speed.
 std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
                          FpuBurnSize size = {}, SecondFpuWork second = nullptr,
                          const StressSeams& seams = {}, Findings* findings = nullptr);

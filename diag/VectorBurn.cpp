@@ -98,8 +98,7 @@ const VectorBurn& VectorBurnFor(VectorUnit unit) {
                                   kFusedChainAnswers};
   static const VectorBurn avx2{VectorUnit::kAvx2Fma, "AVX2 FMA", VectorChainsAvx2Fma,
                                kFusedChainAnswers};
-  static const VectorBurn sse2{VectorUnit::kSse2, "SSE2", VectorChainsSse2,
-                               kSeparateChainAnswers};
+  static const VectorBurn sse2{VectorUnit::kSse2, "SSE2", VectorChainsSse2, kSeparateChainAnswers};
   switch (unit) {
     case VectorUnit::kAvx512f:
       return avx512f;
@@ -128,8 +127,10 @@ VectorPasses RunVectorPasses(VectorChainsFunction chains, const std::uint64_t* a
     chains(lanes);
     for (int i = 0; i < kChainLanes; ++i) {
       const auto bits = std::bit_cast<std::uint64_t>(lanes[i]);
-      if (bits == answers[i]) [[likely]]
+      if (bits == answers[i]) [[likely]] {
+        ++found.right;
         continue;
+      }
       found.wrong = SaturatingAdd(found.wrong, 1);
       if (!found.first)
         found.first = WrongValue{0,

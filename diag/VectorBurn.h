@@ -50,10 +50,12 @@ struct VectorBurn {
 const VectorBurn& VectorBurnFor(VectorUnit unit);
 
 // What one worker's passes found: the passes it completed, the lanes that
-// ended on a value other than their answer and the first of them (row and
-// pass left to the row's findings).
+// ended on their answer (the work a rate may count), the lanes that ended
+// on another value and the first of them (row and pass left to the row's
+// findings).
 struct VectorPasses {
   std::int32_t done = 0;
+  std::int64_t right = 0;
   std::int64_t wrong = 0;
   std::optional<WrongValue> first;
 };

@@ -26,16 +26,17 @@
 
 namespace diag {
 
-inline constexpr int kChainLanes = 80;     // 10 AVX-512 registers, 20 AVX2, 40 SSE2
-inline constexpr int kChainSteps = 2048;   // steps per chain, 2 multiply-adds each
+inline constexpr int kChainLanes = 80;    // 10 AVX-512 registers, 20 AVX2, 40 SSE2
+inline constexpr int kChainSteps = 2048;  // steps per chain, 2 multiply-adds each
 inline constexpr double kChainM1 = 0x1.3c6ef372fe94fp+0;
 inline constexpr double kChainC1 = 0x1.9e3779b97f4a7p-2;
 inline constexpr double kChainM2 = 0x1.9e6c7ec707acbp-1;
 inline constexpr double kChainC2 = -0x1.500b3d573a1bdp-2;
 
-// Floating-point operations of one pass over every lane: a fused
-// multiply-add counts two, as a separate multiply and add do.
-inline constexpr std::int64_t kChainPassOperations = std::int64_t{kChainLanes} * kChainSteps * 2 * 2;
+// Floating-point operations of one lane's chain, and of one pass over every
+// lane: a fused multiply-add counts two, as a separate multiply and add do.
+inline constexpr std::int64_t kChainLaneOperations = std::int64_t{kChainSteps} * 2 * 2;
+inline constexpr std::int64_t kChainPassOperations = kChainLanes * kChainLaneOperations;
 
 // Lane i starts at a value in [1, 2) with a scrambled significand, so the
 // lanes' bits differ from the first step.

@@ -915,6 +915,9 @@ TEST(FpuBurnTest, AWrongVectorUnitIsCaughtInEveryPassFromTheFirstStep) {
   const auto answer = static_cast<std::int64_t>(burn.answers[testing_support::kWrongVectorLane]);
   EXPECT_EQ(first, (WrongValue{8, 1, "vector chains", Place::kIteration, 38, Bits64(answer),
                                Bits64(answer ^ (std::int64_t{1} << 20))}));
+  // The rate counts the 79 right lanes of each pass only.
+  ASSERT_TRUE(findings.rate().has_value());
+  EXPECT_EQ(findings.rate()->operations, 12 * 79 * kChainLaneOperations);
 }
 
 TEST(FpuBurnTest, TheRateCountsTheVectorPassesOfEveryWorkerAndStep) {

@@ -46,7 +46,8 @@ int WrongLanes(const VectorBurn& burn, const std::uint64_t* answers) {
   for (int i = 0; i < kChainLanes; ++i) lanes[i] = ChainStart(i);
   burn.chains(lanes);
   int wrong = 0;
-  for (int i = 0; i < kChainLanes; ++i) wrong += std::bit_cast<std::uint64_t>(lanes[i]) != answers[i];
+  for (int i = 0; i < kChainLanes; ++i)
+    wrong += std::bit_cast<std::uint64_t>(lanes[i]) != answers[i];
   return wrong;
 }
 
@@ -84,16 +85,17 @@ TEST(VectorBurnTest, PassesCountEveryWrongLaneAndEndWhenCancelled) {
   std::atomic<bool> cancel{false};
   const VectorPasses sound = RunVectorPasses(burn.chains, burn.answers, 3, 0, cancel);
   EXPECT_EQ(sound.done, 3);
+  EXPECT_EQ(sound.right, 3 * kChainLanes);
   EXPECT_EQ(sound.wrong, 0);
   EXPECT_FALSE(sound.first.has_value());
 
   const VectorPasses off = RunVectorPasses(TwoLanesOff, burn.answers, 3, 1000, cancel);
   EXPECT_EQ(off.done, 3);
+  EXPECT_EQ(off.right, 3 * (kChainLanes - 2));
   EXPECT_EQ(off.wrong, 6);
-  EXPECT_EQ(off.first,
-            (WrongValue{0, 0, "vector chains", Place::kIteration, 1001,
-                        Bits64(static_cast<std::int64_t>(burn.answers[0])),
-                        Bits64(static_cast<std::int64_t>(burn.answers[0] + 1))}));
+  EXPECT_EQ(off.first, (WrongValue{0, 0, "vector chains", Place::kIteration, 1001,
+                                   Bits64(static_cast<std::int64_t>(burn.answers[0])),
+                                   Bits64(static_cast<std::int64_t>(burn.answers[0] + 1))}));
 
   cancel = true;
   const VectorPasses cancelled = RunVectorPasses(TwoLanesOff, burn.answers, 3, 0, cancel);

@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
   platform::SetKernelFpuMode();
   // Windows of about 0.05 s each at 40 GFLOP/s; a warm-up of each first.
   const std::int64_t bare_steps = 500'000 * 8 / bare.lanes;
-  const std::int32_t passes = static_cast<std::int32_t>(
-      bare_steps * kBareRegisters * bare.lanes * 4 / diag::kChainPassOperations);
+  const std::int32_t passes = static_cast<std::int32_t>(bare_steps * kBareRegisters * bare.lanes *
+                                                        4 / diag::kChainPassOperations);
   BareRate(bare, bare_steps / 10);
   BurnRate(burn, passes / 10);
   Rate best_bare, best_burn;
@@ -201,8 +201,8 @@ int main(int argc, char** argv) {
     best_burn = {std::max(best_burn.wall, c.wall), std::max(best_burn.cpu, c.cpu)};
   }
   std::printf("best of %d alternating windows, GFLOP/s    wall clock   thread time\n", windows);
-  std::printf("bare loop (%s, %d registers)          %8.2f      %8.2f\n", burn.name,
-              kBareRegisters, best_bare.wall / 1e9, best_bare.cpu / 1e9);
+  std::printf("bare loop (%s, %d registers)          %8.2f      %8.2f\n", burn.name, kBareRegisters,
+              best_bare.wall / 1e9, best_bare.cpu / 1e9);
   std::printf("checked burn passes (%s)              %8.2f      %8.2f\n", burn.name,
               best_burn.wall / 1e9, best_burn.cpu / 1e9);
   std::printf("ratio                                        %7.1f %%     %7.1f %%\n",
