@@ -4,9 +4,10 @@
 // multiply-add chains on the same registers (no loads, no stores, no
 // checks) against the burn's own passes (RunVectorPasses: the lanes loaded
 // from their starts, the kernel, every lane compared with its answer), in
-// alternating windows, best of each. Then the real row, one worker, a few
-// real steps, and the rate it reports (its vector phases; the extended
-// values before them are not counted). Floating-point operations: a fused
+// alternating windows, best of each, by the wall clock and by the thread's
+// processor time. Then the real row, one worker, three real steps, five
+// times, and the rate it reports (its vector phases by the wall clock; the
+// extended values before them are not counted). Floating-point operations: a fused
 // multiply-add counts 2, a multiply or an add 1.
 //
 //   fma_rate [WINDOWS]
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "Affinity.h"
 #include "FloatingPoint.h"
@@ -208,21 +210,42 @@ int main(int argc, char** argv) {
   std::printf("ratio                                        %7.1f %%     %7.1f %%\n",
               100.0 * best_burn.wall / best_bare.wall, 100.0 * best_burn.cpu / best_bare.cpu);
 
-  // The row itself: one worker, three real steps.
-  testing_support::RecordingScreen screen;
-  diag::RunState state;
-  state.StopFlag = false;
-  diag::Findings findings;
-  const auto start = std::chrono::steady_clock::now();
-  const std::int64_t wrong = diag::FpuBurnTest(screen, state, 1, {3, 0, 0}, nullptr, {}, &findings);
-  const double row_seconds = Seconds(std::chrono::steady_clock::now() - start);
-  if (findings.rate()) {
-    const diag::OperationRate& r = *findings.rate();
-    std::printf(
-        "row 8, 1 worker, 3 steps in %.2f s, %lld wrong values: vector phases %.2f GFLOP/s "
-        "(%s, %.2f s of the row), %.1f %% of the bare loop\n",
-        row_seconds, static_cast<long long>(wrong), r.PerSecond() / 1e9, r.unit.c_str(),
-        static_cast<double>(r.nanoseconds) / 1e9, 100.0 * r.PerSecond() / best_bare.wall);
+  // The row itself: one worker, three real steps, five times; its rate by
+  // the wall clock over its vector phases, as the report gives it. Its
+  // vector phases are longer than the windows above (10000 passes a step),
+  // so on a busy machine they meet more of the other programs: beside each
+  // run, a bare loop and checked passes as long as one of its phases.
+  std::vector<double> row_rates, long_bare, long_burn;
+  for (int run = 0; run < 5; ++run) {
+    long_bare.push_back(
+        BareRate(bare, 10000 * diag::kChainPassOperations / (kBareRegisters * bare.lanes * 4))
+            .wall);
+    long_burn.push_back(BurnRate(burn, 10000).wall);
+    testing_support::RecordingScreen screen;
+    diag::RunState state;
+    state.StopFlag = false;
+    diag::Findings findings;
+    const std::int64_t wrong =
+        diag::FpuBurnTest(screen, state, 1, {3, 0, 0}, nullptr, {}, &findings);
+    if (wrong != 0 || !findings.rate()) {
+      std::fprintf(stderr, "fma_rate: the row met %lld wrong values\n",
+                   static_cast<long long>(wrong));
+      return 1;
+    }
+    row_rates.push_back(findings.rate()->PerSecond());
   }
+  std::sort(row_rates.begin(), row_rates.end());
+  std::sort(long_bare.begin(), long_bare.end());
+  std::sort(long_burn.begin(), long_burn.end());
+  std::printf(
+      "windows as long as a row's vector phase, median of 5: bare %.2f GFLOP/s, checked burn "
+      "%.2f GFLOP/s (%.1f %%), the row %.2f GFLOP/s (%.1f %%)\n",
+      long_bare[2] / 1e9, long_burn[2] / 1e9, 100.0 * long_burn[2] / long_bare[2],
+      row_rates[2] / 1e9, 100.0 * row_rates[2] / long_bare[2]);
+  std::printf(
+      "row 8, 1 worker, 3 real steps, 5 runs: vector phases best %.2f GFLOP/s (%.1f %% of the "
+      "bare loop), median %.2f GFLOP/s (%.1f %%)\n",
+      row_rates.back() / 1e9, 100.0 * row_rates.back() / best_bare.wall, row_rates[2] / 1e9,
+      100.0 * row_rates[2] / best_bare.wall);
   return 0;
 }
