@@ -133,6 +133,7 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
   // Readings at the row's start and end bound what the row can be given.
   watch.Read();
   watch.SetRow(row, IsMemoryRow(row));
+  findings.KeepRateIn(state.OperationRates[row]);
   try {
     (env.*kRowTests[row])(screen, state, caches, findings);
   } catch (...) {
@@ -202,6 +203,7 @@ void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParam
                       [&screen, &state](std::size_t row) { ShowRowColor(screen, state, row); });
   WatchedScreen watched(screen, watch);
   watch.Read();
+  state.OperationRates = {};
   ElapsedTimer timer(env);
   try {
     do {

@@ -111,7 +111,9 @@ struct DiagnosticEnvironment {
 // their total over all rows and passes on the status line. Whatever ends the
 // run, Timer2 is disabled on the way out; an error propagates to the window's
 // error guard, after the hint of the row it ended has been set to what that
-// row had found.
+// row had found. A row whose test counts floating-point operations (the FPU
+// burn) keeps their rate over the run in state.OperationRates, cleared when
+// the run starts.
 void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                      const DiagnosticEnvironment& env);
 

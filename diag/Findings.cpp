@@ -93,6 +93,13 @@ void Findings::Add(std::int64_t count, const std::optional<WrongValue>& first) {
   Counted(before);
 }
 
+void Findings::Rate(const char* unit, std::int64_t operations, std::int64_t ns) {
+  OperationRate& rate = rate_->has_value() ? **rate_ : rate_->emplace();
+  rate.unit = unit;
+  rate.operations = SaturatingAdd(rate.operations, operations);
+  rate.nanoseconds = SaturatingAdd(rate.nanoseconds, ns);
+}
+
 void Findings::Counted(std::int64_t before) {
   if (before == 0 && first_met_) first_met_();
 }

@@ -69,6 +69,21 @@ std::string RowResultText(std::int64_t count, bool stopped = false);
 // count and the first wrong value.
 std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first);
 
+// How fast a row's test computed: the floating-point operations it counted
+// and the time they took, added up over the passes of a run. A fused
+// multiply-add counts two operations, a multiply or an add one.
+struct OperationRate {
+  std::string unit;  // what computed them: "AVX2 FMA"
+  std::int64_t operations = 0;
+  std::int64_t nanoseconds = 0;
+  double PerSecond() const {
+    return nanoseconds > 0
+               ? static_cast<double>(operations) * 1e9 / static_cast<double>(nanoseconds)
+               : 0.0;
+  }
+  bool operator==(const OperationRate&) const = default;
+};
+
 // Where one call of a test puts what it finds. Bound to a row of the run
 // state, it adds to that row's count and keeps its first wrong value; made
 // without one, it keeps them itself (tests that call a test directly).
@@ -88,6 +103,13 @@ class Findings {
   // first of them when it is known.
   void Add(std::int64_t count, const std::optional<WrongValue>& first = std::nullopt);
 
+  // Operations a test did in ns nanoseconds on `unit`: added to the rate
+  // (which takes the unit's name).
+  void Rate(const char* unit, std::int64_t operations, std::int64_t ns);
+  // Rates go to `rate` (the run state's, for the row) from now on.
+  void KeepRateIn(std::optional<OperationRate>& rate) { rate_ = &rate; }
+  const std::optional<OperationRate>& rate() const { return *rate_; }
+
   std::int64_t count() const { return *count_; }
   const std::optional<WrongValue>& first() const { return *first_; }
   int row() const { return row_; }
@@ -98,6 +120,8 @@ class Findings {
   std::int32_t pass_ = 0;
   std::int64_t own_count_ = 0;
   std::optional<WrongValue> own_first_;
+  std::optional<OperationRate> own_rate_;
+  std::optional<OperationRate>* rate_ = &own_rate_;
   void Counted(std::int64_t before);
 
   std::int64_t* count_;

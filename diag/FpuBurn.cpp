@@ -20,10 +20,19 @@
 // wrong value of its own, "speed", with both times. Steps too short to time
 // (tests, and the first step) are not judged.
 //
+// After its extended values each worker runs the vector chains on the
+// processor's widest vector unit (VectorBurn.h), every lane of every pass
+// checked against answers computed at build time by a separate program, so
+// a wrong vector unit is wrong against them from its first pass. The
+// vector phases' operations and times make the row's rate.
+//
 // The workers only compute; the window thread shows progress, waits for the
 // workers while pumping every 50 ms, and polls the stop flag after each step.
+// A stop it sees at one of those pumps also tells the workers to finish
+// early, so a long step does not hold the stop up.
 
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <chrono>
 #include <cmath>
@@ -43,6 +52,8 @@
 #include "Sink.h"
 #include "Stress.h"
 #include "Thread.h"
+#include "VectorBurn.h"
+#include "VectorChains.h"
 #include "X87.h"
 
 namespace diag {
@@ -69,6 +80,8 @@ constexpr std::int64_t kTooFastShare = 4;
 // the window thread pumps while it waits; a smaller one (tests) is simply
 // waited for.
 constexpr std::int32_t kLongWorkload = 4096;
+// A worker looks for an early end of its step after this many arguments.
+constexpr std::int64_t kCancelEvery = 1024;
 
 // The 80-bit format: 64-bit significand, then sign and exponent; the bytes
 // after the tenth are padding whose contents mean nothing.
@@ -130,10 +143,21 @@ class FinishedWorkers {
   int finished_ = 0;
 };
 
-// What one worker found in one step.
+// What one worker found in one step, and its vector phase: the lanes that
+// ended right and how long the phase took.
 struct WorkerFindings {
   std::int64_t count = 0;
   std::optional<WrongValue> first;
+  std::int64_t vector_lanes = 0;
+  std::int64_t vector_ns = 0;
+};
+
+// The vector part of a step: its unit, the kernel the workers call, the
+// passes each worker runs.
+struct VectorWork {
+  const VectorBurn* burn;
+  VectorChainsFunction chains;
+  std::int32_t passes;
 };
 
 // One worker of one step. `Value` and `Second` make the two values; templates,
@@ -142,12 +166,17 @@ template <typename Value, typename Second>
 class FpuBurnWorker final : public platform::Thread {
  public:
   FpuBurnWorker(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
-                const std::vector<Reference>& known, FinishedWorkers& finished)
+                const std::vector<Reference>& known, const VectorWork& vector,
+                std::int64_t first_chain, const std::atomic<bool>& cancel,
+                FinishedWorkers& finished)
       : workload_(workload),
         first_iteration_(first_iteration),
         value_(value),
         second_(second),
         known_(known),
+        vector_(vector),
+        first_chain_(first_chain),
+        cancel_(cancel),
         finished_(finished) {
     Start();
   }
@@ -163,6 +192,7 @@ class FpuBurnWorker final : public platform::Thread {
       platform::SetKernelFpuMode();
       platform::ClearFpuExceptions();
       for (std::int64_t k = 1; k <= workload_; ++k) {
+        if (k % kCancelEvery == 0 && cancel_.load(std::memory_order_relaxed)) break;
         const auto a = static_cast<std::int32_t>(k);
         // Each computation gets its argument through the sink on its own, so
         // the two cannot be merged into one.
@@ -181,6 +211,7 @@ class FpuBurnWorker final : public platform::Thread {
             Wrong(k, "known answers", known.value, first);
         }
       }
+      Vectors();
       platform::RaiseFpuErrors();
     } catch (...) {
       // Handed to the window thread, which raises it after the join.
@@ -190,6 +221,18 @@ class FpuBurnWorker final : public platform::Thread {
   }
 
  private:
+  void Vectors() {
+    const auto started = std::chrono::steady_clock::now();
+    const VectorPasses passes = RunVectorPasses(vector_.chains, vector_.burn->answers,
+                                                vector_.passes, first_chain_, cancel_);
+    findings_.vector_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
+    findings_.vector_lanes = passes.right;
+    findings_.count = SaturatingAdd(findings_.count, passes.wrong);
+    if (!findings_.first) findings_.first = passes.first;
+  }
+
   void Wrong(std::int64_t k, const char* check, long double expected, long double found) {
     findings_.count = SaturatingAdd(findings_.count, 1);
     if (!findings_.first)
@@ -202,6 +245,9 @@ class FpuBurnWorker final : public platform::Thread {
   const Value value_;
   const Second second_;
   const std::vector<Reference>& known_;
+  const VectorWork& vector_;
+  const std::int64_t first_chain_;
+  const std::atomic<bool>& cancel_;
   FinishedWorkers& finished_;
   WorkerFindings findings_;
   std::exception_ptr error_;
@@ -214,27 +260,35 @@ class StepWorkers {
  public:
   ~StepWorkers() { Join(); }
   void Add(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
-           const std::vector<Reference>& known) {
+           const std::vector<Reference>& known, const VectorWork& vector,
+           std::int64_t first_chain) {
     workers_.push_back(std::make_unique<FpuBurnWorker<Value, Second>>(
-        workload, first_iteration, value, second, known, finished_));
+        workload, first_iteration, value, second, known, vector, first_chain, cancel_, finished_));
   }
   // Returns when every worker has finished. A long wait pumps whenever a
-  // keep-alive pump falls due.
-  void Wait(KeepAlive& keep_alive, bool long_step) {
+  // keep-alive pump falls due, and tells the workers to finish early once
+  // a pump has raised the stop flag.
+  void Wait(KeepAlive& keep_alive, bool long_step, const RunState& state) {
     if (long_step) {
       const int count = static_cast<int>(workers_.size());
-      while (!finished_.WaitFor(count, keep_alive.MsUntilDue())) keep_alive.PumpIfDue();
+      while (!finished_.WaitFor(count, keep_alive.MsUntilDue())) {
+        keep_alive.PumpIfDue();
+        if (state.StopFlag) cancel_.store(true, std::memory_order_relaxed);
+      }
     }
     Join();
   }
   // The step's wrong values over all workers, the first from the lowest
-  // worker that met one; a worker's error is raised here.
+  // worker that met one; the right vector lanes of all workers and the
+  // longest worker's vector phase. A worker's error is raised here.
   WorkerFindings Findings() const {
     WorkerFindings sum;
     for (const auto& w : workers_) {
       if (w->error()) std::rethrow_exception(w->error());
       sum.count = SaturatingAdd(sum.count, w->findings().count);
       if (!sum.first) sum.first = w->findings().first;
+      sum.vector_lanes = SaturatingAdd(sum.vector_lanes, w->findings().vector_lanes);
+      sum.vector_ns = std::max(sum.vector_ns, w->findings().vector_ns);
     }
     return sum;
   }
@@ -245,6 +299,7 @@ class StepWorkers {
   }
 
   FinishedWorkers finished_;
+  std::atomic<bool> cancel_{false};
   std::vector<std::unique_ptr<FpuBurnWorker<Value, Second>>> workers_;
 };
 
@@ -272,6 +327,9 @@ std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::ui
   const int workers = std::clamp(static_cast<int>(threads), 1, kMaxWorkers);
   const std::int32_t workload = size.workload == 0 ? kRealWorkload : size.workload;
   const std::vector<Reference> known = KnownAnswers(workload);
+  const VectorBurn& burn = VectorBurnFor(WidestVectorUnit(ThisProcessorsVectorSupport()));
+  const VectorWork vector{&burn, seams.vector_chains ? seams.vector_chains : burn.chains,
+                          size.vector_passes > 0 ? size.vector_passes : std::max(workload / 4, 1)};
   const auto now = [&seams] { return seams.clock ? seams.clock() : platform::TickClock(); };
   KeepAlive keep_alive(screen, seams.clock);
   StepSpeed speed;
@@ -282,13 +340,20 @@ std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::ui
     keep_alive.Pump();
     StepWorkers<Value, Second> step;
     const std::int64_t first_iteration = std::int64_t{s} * workload;
+    const std::int64_t first_chain = std::int64_t{s} * vector.passes * kChainLanes;
     const std::uint32_t started = now();
-    for (int w = 0; w < workers; ++w) step.Add(workload, first_iteration, value, second, known);
-    step.Wait(keep_alive, workload >= kLongWorkload);
+    for (int w = 0; w < workers; ++w)
+      step.Add(workload, first_iteration, value, second, known, vector, first_chain);
+    step.Wait(keep_alive, workload >= kLongWorkload, state);
     const std::int64_t ms = platform::ElapsedMs(started, now());
     WorkerFindings met = step.Findings();
     if (met.count > 0) found.Add(met.count, met.first);
-    if (speed.TooFast(ms)) {
+    // Only work that came out right counts: a unit that skips its work
+    // would otherwise look fast.
+    found.Rate(burn.name, platform::CheckedMul(met.vector_lanes, kChainLaneOperations),
+               met.vector_ns);
+    // A step the stop cut short was meant to be short.
+    if (!state.StopFlag && speed.TooFast(ms)) {
       found.Wrong("speed", Place::kIteration, first_iteration + 1, Milliseconds(speed.fastest()),
                   Milliseconds(ms));
       met.count = SaturatingAdd(met.count, 1);

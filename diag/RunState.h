@@ -34,6 +34,9 @@ struct RunState {
   std::array<std::optional<WrongValue>, kRowCount> FirstWrongValue{};
   // What the hardware's own reports said over the run.
   HardwareReport Hardware;
+  // Per row, the rate of the floating-point operations its test counted
+  // over the run (the FPU burn's vector chains); none for the other rows.
+  std::array<std::optional<OperationRate>, kRowCount> OperationRates{};
 };
 
 struct CacheParameters {

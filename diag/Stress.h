@@ -18,6 +18,7 @@
 #include "KeepAlive.h"
 #include "RunState.h"
 #include "Screen.h"
+#include "VectorBurn.h"
 
 namespace diag {
 
@@ -50,6 +51,9 @@ struct StressSeams {
       {};  // paces the keep-alive pumps and times the FPU burn's steps; empty: TickClock
   PowerFunction power = nullptr;         // empty: bench::PowerInt64
   FpuValueFunction fpu_value = nullptr;  // empty: FpuBurnValue
+  // The FPU burn's vector chains, as the processor's widest unit computes
+  // them; checked against that unit's answers. Empty: its kernel.
+  VectorChainsFunction vector_chains = nullptr;
 };
 
 // ---- cache tests -----------------------------------------------------------------
@@ -126,6 +130,10 @@ std::int64_t AluFermaTest(platform::Screen& screen, const RunState& state, AluBu
 struct FpuBurnSize {
   std::int32_t steps = 100;
   std::int32_t workload = 0;  // 0: the real per-step workload; tests pass a small one
+  // Passes over the vector chains per worker and step; 0: a quarter of the
+  // workload, at least 1 (the real workload makes a vector phase of about
+  // a third of the step with AVX2).
+  std::int32_t vector_passes = 0;
 };
 // The second computation of each worker; tests pass one that differs.
 using SecondFpuWork = FpuValueFunction;
@@ -145,6 +153,15 @@ long double FpuBurnReference(std::int32_t argument);
 // expected and found). Wrong values add up on the status line; their total
 // is returned. While the workers compute, the window thread pumps every
 // 50 ms.
+//
+// After its extended values each worker runs the vector chains
+// (VectorBurn.h) on the processor's widest vector unit, every lane of every
+// pass checked bit for bit against the answers made at build time; a wrong
+// lane is a wrong value ("vector chains"). The floating-point operations
+// of the lanes that came out right and the vector phases' time (per step,
+// the longest worker's) go to the findings' rate, under the unit's name. A stop seen at a pump
+// while the workers compute ends their step early: the vector passes after the one in progress and
+// the extended values after the next 1024 are left out, and the step is not judged by its speed.
 std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
                          FpuBurnSize size = {}, SecondFpuWork second = nullptr,
                          const StressSeams& seams = {}, Findings* findings = nullptr);

@@ -39,6 +39,11 @@ Json DiagnosticJson(const Diagnostic& d) {
                                     {"found", w->found},
                                     {"text", w->text}};
     if (!row.hardware_reported.empty()) entry["hardware_reported"] = row.hardware_reported;
+    if (const auto& r = row.rate)
+      entry["rate"] = {{"unit", r->unit},
+                       {"operations", r->operations},
+                       {"seconds", r->seconds},
+                       {"operations_per_second", r->per_second}};
     rows.push_back(std::move(entry));
   }
   return {{"rows", std::move(rows)},

@@ -141,6 +141,12 @@ std::optional<FirstWrongValue> FirstWrongValueOf(const std::optional<diag::Wrong
                          diag::WrongValueText(*wrong)};
 }
 
+std::optional<OperationRate> RateOf(const std::optional<diag::OperationRate>& rate) {
+  if (!rate) return std::nullopt;
+  return OperationRate{rate->unit, rate->operations, static_cast<double>(rate->nanoseconds) / 1e9,
+                       rate->PerSecond()};
+}
+
 }  // namespace
 
 Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& state,
@@ -151,7 +157,8 @@ Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& sta
     d.rows.push_back(
         {static_cast<int>(i) + 1, diag::kRowKeys[i], std::string(kDiagnosticRows[i].caption),
          screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
-         FirstWrongValueOf(state.FirstWrongValue[i]), diag::RowHardwareText(state.Hardware, i)});
+         FirstWrongValueOf(state.FirstWrongValue[i]), diag::RowHardwareText(state.Hardware, i),
+         RateOf(state.OperationRates[i])});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
   d.passes = state.PassCount;

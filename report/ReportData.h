@@ -65,6 +65,15 @@ struct FirstWrongValue {
   std::string text;  // as the slot's hint gives it
 };
 
+// How fast a diagnostic row computed: the floating-point operations its
+// test counted over the run (a fused multiply-add counts two) and their time.
+struct OperationRate {
+  std::string unit;  // "AVX2 FMA"
+  std::int64_t operations{};
+  double seconds{};
+  double per_second{};
+};
+
 struct DiagnosticRow {
   int row{};        // 1 .. 8, top to bottom
   std::string key;  // "cache_l1_write"
@@ -74,6 +83,7 @@ struct DiagnosticRow {
   std::optional<FirstWrongValue> first_wrong_value;
   // What the hardware's reports said while the row ran ("" for nothing).
   std::string hardware_reported;
+  std::optional<OperationRate> rate;  // the FPU burn's vector chains
 };
 
 struct Diagnostic {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextOutput.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string_view>
@@ -99,6 +101,16 @@ void WriteBenchmark(std::ostream& out, const BenchmarkPage& page, const Benchmar
   for (const std::string& line : disturbed) out << "  " << line << '\n';
 }
 
+// "floating-point rate: 43.2 GFLOP/s (AVX2 FMA, ...)", in tenths whatever
+// the locale.
+std::string RateText(const OperationRate& rate) {
+  const auto tenths = static_cast<std::int64_t>(std::llround(rate.per_second / 1e8));
+  const auto ms = static_cast<std::int64_t>(std::llround(rate.seconds * 1e3));
+  return "floating-point rate: " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+         " GFLOP/s (" + rate.unit + ", " + std::to_string(rate.operations) + " operations in " +
+         std::to_string(ms) + " ms; a fused multiply-add counts 2)";
+}
+
 void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
   out << "\nStability diagnostic\n";
   for (const DiagnosticRow& row : d.rows) {
@@ -108,6 +120,7 @@ void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
       out << "    first wrong value: " << row.first_wrong_value->text << '\n';
     if (!row.hardware_reported.empty())
       out << "    hardware reported: " << row.hardware_reported << '\n';
+    if (row.rate) out << "    " << RateText(*row.rate) << '\n';
   }
   out << "  Passes: " << d.passes << '\n'
       << "  Stopped by user: " << (d.stopped ? "yes" : "no") << '\n'

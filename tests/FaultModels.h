@@ -67,6 +67,19 @@ inline long double FpuWrongFromTheStart(std::int32_t argument) {
   return value;
 }
 
+// The vector unit's chains, wrong from the start: the processor's own
+// kernel, with bit 20 of lane 37's result flipped in every pass, as a unit
+// whose lane computes wrong would leave it. The answers come from the
+// build.
+inline constexpr int kWrongVectorLane = 37;
+inline void VectorWrongFromTheStart(double* lanes) {
+  diag::VectorBurnFor(diag::WidestVectorUnit(diag::ThisProcessorsVectorSupport())).chains(lanes);
+  std::uint64_t bits;
+  std::memcpy(&bits, &lanes[kWrongVectorLane], sizeof bits);
+  bits ^= std::uint64_t{1} << 20;
+  std::memcpy(&lanes[kWrongVectorLane], &bits, sizeof bits);
+}
+
 // The ALU burn's power routine, always 8 too high.
 inline std::int64_t PowerEightTooHigh(std::int64_t exponent, std::int64_t base) {
   return bench::PowerInt64(exponent, base) + 8;
@@ -125,6 +138,11 @@ inline std::vector<Fault> FaultTable() {
   faults.push_back({"a deterministic FPU fault", [] {
                       diag::StressSeams seams;
                       seams.fpu_value = FpuWrongFromTheStart;
+                      return seams;
+                    }});
+  faults.push_back({"a wrong vector unit", [] {
+                      diag::StressSeams seams;
+                      seams.vector_chains = VectorWrongFromTheStart;
                       return seams;
                     }});
   return faults;

@@ -243,6 +243,30 @@ TEST(DiagnosticRunTest, WrongValuesAddUpPerRowOverThePassesOfOneRun) {
             "done: " + std::to_string(std::numeric_limits<std::int64_t>::max()) + " errors");
 }
 
+TEST(DiagnosticRunTest, ARowsRateAddsUpOverThePassesOfOneRun) {
+  // Row 8's test counts 100 operations in 10 ns per pass; two passes, then
+  // a second run of one pass starts again from nothing. The other rows
+  // have no rate.
+  UserScreen screen;
+  CheckAll(screen, true);
+  screen.checked[Control::CheckBox5] = true;
+  FakeRun run(screen);
+  run.env.fpu_burn = [](platform::Screen&, const RunState&, const CacheParameters&,
+                        Findings& found) { found.Rate("AVX2 FMA", 100, 10); };
+  RunState state;
+  // The fakes pump once per row but row 8's: 7 pumps a pass and the pass's own.
+  screen.at_pump[9] = [&] { screen.checked[Control::CheckBox5] = false; };
+  StartDiagnostic(screen, state, {}, run.env);
+  ASSERT_EQ(state.PassCount, 2);
+  EXPECT_EQ(state.OperationRates[7], (OperationRate{"AVX2 FMA", 200, 20}));
+  EXPECT_DOUBLE_EQ(state.OperationRates[7]->PerSecond(), 1e10);
+  for (std::size_t row = 0; row < 7; ++row) EXPECT_FALSE(state.OperationRates[row]) << row;
+
+  StartDiagnostic(screen, state, {}, run.env);
+  EXPECT_EQ(state.PassCount, 1);
+  EXPECT_EQ(state.OperationRates[7], (OperationRate{"AVX2 FMA", 100, 10}));
+}
+
 TEST(DiagnosticRunTest, AnErrorEndsTheRunAndTheElapsedCount) {
   UserScreen screen;
   CheckAll(screen, true);

@@ -94,6 +94,16 @@ std::string FpuFirst() {
          diag::HexText(diag::Bits80(testing_support::FpuWrongFromTheStart(1)));
 }
 
+// Lane 37 of the first pass: chain 38 of the row's first step.
+std::string VectorFirst() {
+  const diag::VectorBurn& burn =
+      diag::VectorBurnFor(diag::WidestVectorUnit(diag::ThisProcessorsVectorSupport()));
+  const std::uint64_t answer = burn.answers[testing_support::kWrongVectorLane];
+  return "row 8, pass 1, vector chains: iteration 38, expected " +
+         diag::HexText(diag::Bits64(static_cast<std::int64_t>(answer))) + ", found " +
+         diag::HexText(diag::Bits64(static_cast<std::int64_t>(answer ^ (1u << 20))));
+}
+
 // A count as the rows give it: "1 error", "2 errors".
 std::string Errors(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " error" : " errors");
@@ -142,6 +152,7 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
        7,
        "row 7, pass 1, known answers: iteration 1, expected 0x00000002, found 0x0000000A"},
       {"a deterministic FPU fault", {8}, 8, FpuFirst()},
+      {"a wrong vector unit", {8}, 8, VectorFirst()},
   };
   const std::vector<Fault> faults = testing_support::FaultTable();
   ASSERT_EQ(faults.size() + 1, std::size(table));
@@ -204,9 +215,24 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
       }
     }
     EXPECT_EQ(reported, e.rows) << name;
+    // Row 8 gives its vector chains' rate; no other row has one.
+    for (const Json& row : rows) {
+      if (row["row"] != 8) {
+        EXPECT_FALSE(row.contains("rate")) << name;
+        continue;
+      }
+      EXPECT_EQ(
+          row["rate"]["unit"],
+          diag::VectorBurnFor(diag::WidestVectorUnit(diag::ThisProcessorsVectorSupport())).name)
+          << name;
+      EXPECT_GT(row["rate"]["operations"].get<std::int64_t>(), 0) << name;
+      EXPECT_GT(row["rate"]["operations_per_second"].get<double>(), 0) << name;
+    }
 
     const Outcome text = Report(QuickReport(fault), {"--diag", "--ram-size", "64K"});
     EXPECT_EQ(text.status, json.status) << name;
+    EXPECT_NE(text.out.find("\n    floating-point rate: "), std::string::npos) << name << "\n"
+                                                                               << text.out;
     if (!e.rows.empty()) {
       EXPECT_NE(text.out.find("    first wrong value: " + e.first + "\n"), std::string::npos)
           << name << "\n"

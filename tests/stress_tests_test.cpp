@@ -24,6 +24,7 @@
 #include "FloatingPoint.h"
 #include "RecordingScreen.h"
 #include "Stress.h"
+#include "VectorChains.h"
 
 using namespace diag;
 using platform::Control;
@@ -896,6 +897,68 @@ TEST(FpuBurnTest, KnownAnswersDoNotDependOnTheCallersFloatingPointMode) {
   asm volatile("fldcw %0" : : "m"(saved));
   EXPECT_EQ(found, 0);
   EXPECT_EQ(after, double_precision);
+}
+
+TEST(FpuBurnTest, AWrongVectorUnitIsCaughtInEveryPassFromTheFirstStep) {
+  // Lane 37 of every pass is wrong: two workers, three passes each per
+  // step, two steps. The first is chain 38 (lane 37 of pass 0).
+  StressSeams seams;
+  seams.vector_chains = testing_support::VectorWrongFromTheStart;
+  std::int64_t count = 0;
+  std::optional<WrongValue> first;
+  Findings findings(8, 1, count, first);
+  RecordingScreen screen;
+  EXPECT_EQ(FpuBurnTest(screen, Running(), 2, {2, 10, 3}, nullptr, seams, &findings), 12);
+  EXPECT_EQ(screen.log, (Log{"Panel59=done 0%", "Pump", "Label64=6", "Pump", "Panel59=done 1%",
+                             "Pump", "Label64=12", "Pump"}));
+  const VectorBurn& burn = VectorBurnFor(WidestVectorUnit(ThisProcessorsVectorSupport()));
+  const auto answer = static_cast<std::int64_t>(burn.answers[testing_support::kWrongVectorLane]);
+  EXPECT_EQ(first, (WrongValue{8, 1, "vector chains", Place::kIteration, 38, Bits64(answer),
+                               Bits64(answer ^ (std::int64_t{1} << 20))}));
+  // The rate counts the 79 right lanes of each pass only.
+  ASSERT_TRUE(findings.rate().has_value());
+  EXPECT_EQ(findings.rate()->operations, 12 * 79 * kChainLaneOperations);
+}
+
+TEST(FpuBurnTest, TheRateCountsTheVectorPassesOfEveryWorkerAndStep) {
+  // Three workers, four steps, five passes: 60 passes of every lane, under
+  // the name of the unit this processor runs them on. A row's rate adds up
+  // over the calls of a run.
+  const VectorBurn& burn = VectorBurnFor(WidestVectorUnit(ThisProcessorsVectorSupport()));
+  Findings findings;
+  RecordingScreen screen;
+  EXPECT_EQ(FpuBurnTest(screen, Running(), 3, {4, 10, 5}, nullptr, {}, &findings), 0);
+  ASSERT_TRUE(findings.rate().has_value());
+  EXPECT_EQ(findings.rate()->unit, burn.name);
+  EXPECT_EQ(findings.rate()->operations, 60 * kChainPassOperations);
+  EXPECT_GT(findings.rate()->nanoseconds, 0);
+  const std::int64_t ns = findings.rate()->nanoseconds;
+  FpuBurnTest(screen, Running(), 1, {1, 10, 5}, nullptr, {}, &findings);
+  EXPECT_EQ(findings.rate()->operations, 65 * kChainPassOperations);
+  EXPECT_GT(findings.rate()->nanoseconds, ns);
+  // 80 lanes, 2048 steps of two multiply-adds, two operations each.
+  EXPECT_EQ(kChainPassOperations, 655360);
+}
+
+MsClock Hurrying();
+
+TEST(FpuBurnTest, AStopSeenWhileTheWorkersComputeEndsTheirStep) {
+  // A long step (8192 extended values and 100000 vector passes per worker,
+  // seconds of work): the first keep-alive pump raises the flag, and the
+  // workers leave the rest of the step out. The step is not judged by its
+  // speed, and only the passes done count in the rate.
+  RunState state = Running();
+  StoppingScreen screen(state, 2);
+  Findings findings;
+  const std::int64_t found =
+      FpuBurnTest(screen, state, 2, {3, 8192, 100000}, nullptr, {.clock = Hurrying()}, &findings);
+  EXPECT_EQ(found, 0);
+  // Its own pump, then keep-alive pumps until the workers have finished.
+  ASSERT_GE(screen.log.size(), 3u);
+  EXPECT_EQ(screen.log[0], "Panel59=done 0%");
+  for (std::size_t i = 1; i < screen.log.size(); ++i) EXPECT_EQ(screen.log[i], "Pump") << i;
+  ASSERT_TRUE(findings.rate().has_value());
+  EXPECT_LT(findings.rate()->operations, 2 * 100000 * kChainPassOperations / 10);
 }
 
 // ---- keep-alive pumps --------------------------------------------------------------

@@ -22,7 +22,12 @@
 //                            from the C library, not from that function);
 //                            injected while the row runs, a fault that
 //                            appears on the way (the steps also become far
-//                            too fast).
+//                            too fast);
+//   inject_fault fma PID     the FPU burn's vector kernels (AVX-512F, AVX2
+//                            FMA, SSE2) return at once from now on, leaving
+//                            every lane at its start: a vector unit that
+//                            computes nothing right (their answers were
+//                            computed when the program was built).
 //
 // It writes through /proc/PID/mem, so it needs the right to trace PID (root,
 // or the parent of PID). A large block is a private writable mapping of at
@@ -227,7 +232,7 @@ int Patch(pid_t pid, const std::string& symbol, const std::vector<unsigned char>
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: inject_fault flip|stuck|alias|power|fpu PID\n");
+    std::fprintf(stderr, "usage: inject_fault flip|stuck|alias|power|fpu|fma PID\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -243,6 +248,15 @@ int main(int argc, char** argv) {
   if (mode == "fpu")
     return Patch(pid, "_ZN4diag12FpuBurnValueEi", {0xd9, 0xe8, 0xc3},
                  "the FPU burn's function now returns 1");
-  std::fprintf(stderr, "usage: inject_fault flip|stuck|alias|power|fpu PID\n");
+  // ret, at the start of each kernel
+  if (mode == "fma") {
+    for (const char* kernel : {"_ZN4diag19VectorChainsAvx512fEPd",
+                               "_ZN4diag19VectorChainsAvx2FmaEPd", "_ZN4diag16VectorChainsSse2EPd"})
+      if (const int status = Patch(pid, kernel, {0xc3}, "a vector kernel now returns at once");
+          status != 0)
+        return status;
+    return 0;
+  }
+  std::fprintf(stderr, "usage: inject_fault flip|stuck|alias|power|fpu|fma PID\n");
   return 2;
 }
