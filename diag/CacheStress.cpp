@@ -3,9 +3,9 @@
 // walked in groups of four elements (j+3 down to j), and repeats the walk per
 // step as often as the speed of that walk says (in the program, timed on
 // the block at the test's start), so that a step takes about the same time
-// on any machine. A raised stop flag cuts every walk
-// down to its first group; the steps and repetitions still run to their end,
-// so the slot reaches 100% quickly. Between repetitions the window gets a
+// on any machine. A raised stop flag cuts every walk down to its first
+// group; the steps and repetitions still run to their end, so the slot
+// reaches 100% quickly. Between repetitions the window gets a
 // keep-alive pump when one is due: at real sizes a step lasts seconds.
 
 #include <time.h>
@@ -139,8 +139,8 @@ std::int64_t NowNs(const StressSeams& seams) {
 // Mb/s of `walk` (one walk over the block, returning the elements it
 // covered): walks doubled until a window lasts kWarmUpNs, which brings the
 // block into its cache and tells how many walks fill a window, then the
-// fastest of kWindows windows. A window an interruption lengthened is simply
-// not the fastest. The elements are counted rather than assumed, so a walk
+// fastest of kWindows windows. A window that another program's use of the
+// cache slowed is simply not the fastest. The elements are counted rather than assumed, so a walk
 // cut short by a stop seen at a keep-alive pump between windows still gives
 // its true speed. These walks are the test's own work: their writes and the
 // wrong values they meet count as any others.
