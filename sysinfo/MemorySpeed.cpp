@@ -111,7 +111,7 @@ std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPla
 }
 
 std::optional<std::int32_t> MeasureMemoryReadSpeed(std::size_t bytes) {
-  return MeasureBlockSpeed(bytes, WindowPlan{.windows = 3});
+  return MeasureBlockSpeed(bytes, WindowPlan{.windows = 2});
 }
 
 void BlockSpeedSweep(platform::Screen& screen, ProbeResults& results,

@@ -42,9 +42,10 @@ std::optional<std::int32_t> FastestWindowSpeed(
 // times reads over it. Nothing when the block cannot be committed.
 std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan = {});
 
-// The same for the memory read block: three windows, since one pass over
-// a block that size already lasts tens of milliseconds, far above the
-// clock's grain, and start-up should not wait long for it.
+// The same for the memory read block: two windows after the warm-up pass,
+// since one pass over a block that size already lasts tens of
+// milliseconds, far above the clock's grain, and start-up should not wait
+// long for it (committing and releasing the block cost as much again).
 std::optional<std::int32_t> MeasureMemoryReadSpeed(std::size_t bytes);
 
 // Mb/s of one block size.
