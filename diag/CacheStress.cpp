@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The four cache tests. Each works on a block the size of its cache level,
 // walked in groups of four elements (j+3 down to j), and repeats the walk per
-// step as often as the level's measured speed says, so that a step takes
-// about the same time on any machine. A raised stop flag cuts every walk
-// down to its first group; the steps and repetitions still run to their end,
-// so the slot reaches 100% quickly. Between repetitions the window gets a
+// step as often as the speed of that walk says (in the program, timed on
+// the block at the test's start), so that a step takes about the same time
+// on any machine. A raised stop flag cuts every walk down to its first
+// group; the steps and repetitions still run to their end, so the slot
+// reaches 100% quickly. Between repetitions the window gets a
 // keep-alive pump when one is due: at real sizes a step lasts seconds.
 
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Checked.h"
@@ -113,17 +118,92 @@ void CountWrongFirstGroup(const Block& block, std::int64_t pattern, std::int64_t
   }
 }
 
+// ---- the speed of a test's own walk -------------------------------------------------
+
+constexpr std::int64_t kWarmUpNs = 1'000'000;  // the warm-up ends with a window this long
+constexpr std::int64_t kWindowNs = 4'000'000;  // the timed windows' length
+constexpr int kWindows = 5;
+constexpr std::int64_t kMostWalks = std::int64_t{1} << 20;
+
+// The calling thread's processor time: a window in which the thread was
+// made to wait for the processor does not count that wait, so on a busy
+// machine the walks are timed as well as on a quiet one, and a step is the
+// same amount of work.
+std::int64_t NowNs(const StressSeams& seams) {
+  if (seams.ns_clock) return seams.ns_clock();
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// Mb/s of `walk` (one walk over the block, returning the elements it
+// covered): walks doubled until a window lasts kWarmUpNs, which brings the
+// block into its cache and tells how many walks fill a window, then the
+// fastest of kWindows windows. A window that another program's use of the
+// cache slowed is simply not the fastest. The elements are counted rather than assumed, so a walk
+// cut short by a stop seen at a keep-alive pump between windows still gives
+// its true speed. These walks are the test's own work: their writes and the
+// wrong values they meet count as any others.
+template <typename Walk>
+std::int32_t TimedWalkSpeed(Walk walk, const StressSeams& seams, KeepAlive& keep_alive) {
+  std::int64_t elements = 0;
+  const auto window = [&](std::int64_t walks) {
+    elements = 0;
+    const std::int64_t start = NowNs(seams);
+    for (std::int64_t w = 0; w < walks; ++w) elements += walk();
+    const std::int64_t ns = NowNs(seams) - start;
+    keep_alive.Work(elements);
+    return ns;
+  };
+  std::int64_t walks = 1;
+  std::int64_t ns = window(walks);
+  while (ns < kWarmUpNs && walks < kMostWalks) {
+    walks *= 2;
+    ns = window(walks);
+  }
+  if (ns > 0) walks = std::clamp<std::int64_t>(walks * kWindowNs / ns, 1, kMostWalks);
+  long double fastest = 0;  // bytes per nanosecond
+  for (int w = 0; w < kWindows; ++w) {
+    const std::int64_t t = window(walks);
+    if (t > 0)
+      fastest =
+          std::max(fastest, static_cast<long double>(elements) * 8 / static_cast<long double>(t));
+  }
+  return platform::CheckedNarrow<std::int32_t>(std::llroundl(fastest * 1e9L / 1048576.0L));
+}
+
+// The walks a step makes: 2 × speed for L1, speed for L2 (checked). A
+// measured speed gives at least one walk over a block that has elements.
+enum class Level { kL1, kL2 };
+
+std::int32_t Repetitions(Level level, std::int32_t speed) {
+  return level == Level::kL1 ? platform::CheckedMul<std::int32_t>(speed, 2) : speed;
+}
+
+template <typename Walk>
+std::int32_t StepRepetitions(Level level, const CacheSpeed& speed, const Block& block,
+                             const RunState& state, const StressSeams& seams, KeepAlive& keep_alive,
+                             Walk walk) {
+  if (speed.fixed()) return Repetitions(level, *speed.fixed());
+  if (block.size() == 0) return 0;
+  if (state.StopFlag) return 1;
+  return std::max(Repetitions(level, TimedWalkSpeed(walk, seams, keep_alive)), 1);
+}
+
 // The L1 form shows 0% before the first step and pumps before each step's
 // text as well as after it; the L2 form pumps once, after the text.
 enum class WriteForm { kL1, kL2 };
 
-void CacheWriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                    std::int32_t repetitions, Control slot, WriteForm form,
+void CacheWriteTest(platform::Screen& screen, const RunState& state, std::int32_t size, Level level,
+                    const CacheSpeed& speed, Control slot, WriteForm form,
                     const StressSeams& seams) {
   Block block = CacheBlock(size, seams);
   Phases phases(block, seams);
   KeepAlive keep_alive(screen, seams.clock);
   if (form == WriteForm::kL1) screen.SetText(slot, Progress("writing: ", 0));
+  const std::int32_t repetitions = StepRepetitions(
+      level, speed, block, state, seams, keep_alive,
+      [&] { return phases.Run([&] { return WriteGroups(block, 0, state.StopFlag); }); });
   for (int step = 1; step <= kSteps; ++step) {
     if (form == WriteForm::kL1) keep_alive.Pump();
     screen.SetText(slot, Progress("writing: ", step));
@@ -142,7 +222,7 @@ void CacheWriteTest(platform::Screen& screen, const RunState& state, std::int32_
 // first filled with the pattern's complement, so that every element the
 // pattern's fill misses holds a wrong value.
 std::int64_t CacheReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                           std::int32_t repetitions, Control slot, std::int64_t pattern,
+                           Level level, const CacheSpeed& speed, Control slot, std::int64_t pattern,
                            const StressSeams& seams, Findings* findings) {
   Findings own;
   Findings& found = findings != nullptr ? *findings : own;
@@ -152,6 +232,9 @@ std::int64_t CacheReadTest(platform::Screen& screen, const RunState& state, std:
   std::int64_t errors = 0;
   phases.Run([&] { return WriteGroups(block, ~pattern, state.StopFlag); });
   phases.Run([&] { return WriteGroups(block, pattern, state.StopFlag); });
+  const std::int32_t repetitions = StepRepetitions(
+      level, speed, block, state, seams, keep_alive,
+      [&] { return CountWrongGroups(block, pattern, state.StopFlag, errors, found); });
   for (int step = 1; step <= kSteps; ++step) {
     screen.SetText(slot, Progress("reading: ", step));
     if (errors > 0) screen.SetText(Control::Label64, "Errors found: " + std::to_string(errors));
@@ -168,32 +251,28 @@ std::int64_t CacheReadTest(platform::Screen& screen, const RunState& state, std:
   return errors;
 }
 
-std::int32_t L1Repetitions(std::int32_t speed) {
-  return platform::CheckedMul<std::int32_t>(speed, 2);
-}
-
 }  // namespace
 
 void L1WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                 std::int32_t speed, const StressSeams& seams) {
-  CacheWriteTest(screen, state, size, L1Repetitions(speed), Control::Panel52, WriteForm::kL1,
-                 seams);
+                 CacheSpeed speed, const StressSeams& seams) {
+  CacheWriteTest(screen, state, size, Level::kL1, speed, Control::Panel52, WriteForm::kL1, seams);
 }
 
 std::int64_t L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                        std::int32_t speed, const StressSeams& seams, Findings* findings) {
-  return CacheReadTest(screen, state, size, L1Repetitions(speed), Control::Panel55, 1, seams,
+                        CacheSpeed speed, const StressSeams& seams, Findings* findings) {
+  return CacheReadTest(screen, state, size, Level::kL1, speed, Control::Panel55, 1, seams,
                        findings);
 }
 
 void L2WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                 std::int32_t speed, const StressSeams& seams) {
-  CacheWriteTest(screen, state, size, speed, Control::Panel53, WriteForm::kL2, seams);
+                 CacheSpeed speed, const StressSeams& seams) {
+  CacheWriteTest(screen, state, size, Level::kL2, speed, Control::Panel53, WriteForm::kL2, seams);
 }
 
 std::int64_t L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                        std::int32_t speed, const StressSeams& seams, Findings* findings) {
-  return CacheReadTest(screen, state, size, speed, Control::Panel56, 0, seams, findings);
+                        CacheSpeed speed, const StressSeams& seams, Findings* findings) {
+  return CacheReadTest(screen, state, size, Level::kL2, speed, Control::Panel56, 0, seams,
+                       findings);
 }
 
 }  // namespace diag

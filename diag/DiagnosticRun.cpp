@@ -17,24 +17,28 @@ DiagnosticEnvironment::DiagnosticEnvironment(const DiagnosticSizes& sizes, const
                                              std::function<std::uint8_t()> processor_count) {
   // Every test keeps its own copy of what it needs: an environment is copied
   // about and outlives the place it was made in.
+  // The cache rows time their own walks unless the sizes fix their speeds.
   const auto caches_of = [fixed = sizes.caches](const CacheParameters& found) {
     return fixed ? *fixed : found;
   };
+  const auto speed = [fixed = sizes.caches.has_value()](std::int32_t given) {
+    return fixed ? CacheSpeed(given) : CacheSpeed::Measured();
+  };
   l1_write = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings&) {
     const CacheParameters p = caches_of(c);
-    L1WriteTest(s, r, p.L1CacheSize, p.L1CacheSpeed, seams);
+    L1WriteTest(s, r, p.L1CacheSize, speed(p.L1CacheSpeed), seams);
   };
   l1_read = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
     const CacheParameters p = caches_of(c);
-    L1ReadTest(s, r, p.L1CacheSize, p.L1CacheSpeed, seams, &f);
+    L1ReadTest(s, r, p.L1CacheSize, speed(p.L1CacheSpeed), seams, &f);
   };
   l2_write = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings&) {
     const CacheParameters p = caches_of(c);
-    L2WriteTest(s, r, p.L2CacheSize, p.L2CacheSpeed, seams);
+    L2WriteTest(s, r, p.L2CacheSize, speed(p.L2CacheSpeed), seams);
   };
   l2_read = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
     const CacheParameters p = caches_of(c);
-    L2ReadTest(s, r, p.L2CacheSize, p.L2CacheSpeed, seams, &f);
+    L2ReadTest(s, r, p.L2CacheSize, speed(p.L2CacheSpeed), seams, &f);
   };
   // The RAM rows run the checks after their steps, on a block of the same
   // size. A block larger than the usual 64 MiB makes a step last seconds: a

@@ -74,8 +74,9 @@ class RowTest {
 };
 
 // The sizes of the real tests; tests run the same rows smaller. The cache
-// rows use what start-up found unless `caches` says otherwise, the RAM rows
-// the block the run is given (CacheParameters::RamBlockElements).
+// rows use the sizes start-up found and time their own walks
+// (CacheSpeed::Measured) unless `caches` fixes sizes and speeds; the RAM
+// rows use the block the run is given (CacheParameters::RamBlockElements).
 struct DiagnosticSizes {
   std::optional<CacheParameters> caches;
   std::int32_t ram_steps = 100;

@@ -40,7 +40,9 @@ struct RunState {
 };
 
 struct CacheParameters {
-  std::int32_t L1CacheSize = 0;   // bytes; 0 when not detected
+  std::int32_t L1CacheSize = 0;  // bytes; 0 when not detected
+  // Mb/s the start-up sweep measured; the real cache rows time their own
+  // walks instead, these fix the speed where DiagnosticSizes::caches is set.
   std::int32_t L1CacheSpeed = 0;  // Mb/s
   std::int32_t L2CacheSize = 0;
   std::int32_t L2CacheSpeed = 0;

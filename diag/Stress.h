@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "BlockAccess.h"
 #include "Findings.h"
@@ -41,6 +42,8 @@ using WriteHook = std::function<void(Block& block, std::int64_t phase)>;
 // processor computes them.
 using PowerFunction = std::int64_t (*)(std::int64_t exponent, std::int64_t base);
 using FpuValueFunction = long double (*)(std::int32_t argument);
+// Nanoseconds of a clock; tests pass their own.
+using NsClock = std::function<std::int64_t()>;
 
 struct StressSeams {
   BlockTamper tamper = {};
@@ -54,6 +57,7 @@ struct StressSeams {
   // The FPU burn's vector chains, as the processor's widest unit computes
   // them; checked against that unit's answers. Empty: its kernel.
   VectorChainsFunction vector_chains = nullptr;
+  NsClock ns_clock = {};  // times the cache tests' own walks; empty: the thread's processor time
 };
 
 // ---- cache tests -----------------------------------------------------------------
@@ -62,15 +66,39 @@ struct StressSeams {
 // read; the test only shows its 100 progress texts. A read test first fills
 // its block with the complement of its pattern, walked the same way, so that
 // a write of the pattern that never lands leaves a value that differs.
+//
+// A step walks the block 2 × speed times in the L1 tests and speed times in
+// the L2 tests (none when that is 0 or less), speed in Mb/s of 1048576
+// bytes: at that speed a step lasts 2 × size / 1 MiB seconds (L1) or size /
+// 1 MiB seconds (L2).
+class CacheSpeed {
+ public:
+  // A speed given in Mb/s (tests, measuring programs).
+  CacheSpeed(std::int32_t mb_per_second) : fixed_(mb_per_second) {}  // NOLINT: a plain number
+  // The speed of the test's own walk over its own block, timed at the test's
+  // start after its fill: warm-up walks, then the fastest of a few windows
+  // of several milliseconds of the thread's processor time (seams.ns_clock). Reads and writes,
+  // checks and bounds checks all cost what they cost in the steps, so the steps last as long as the
+  // formula says whatever the block-speed sweep at start-up measured. With the stop flag raised at
+  // that point there is nothing worth timing: a step then walks once (cut to its first group).
+  static CacheSpeed Measured() { return CacheSpeed(); }
+
+  const std::optional<std::int32_t>& fixed() const { return fixed_; }
+
+ private:
+  CacheSpeed() = default;
+  std::optional<std::int32_t> fixed_;
+};
+
 void L1WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                 std::int32_t speed, const StressSeams& seams = {});
+                 CacheSpeed speed, const StressSeams& seams = {});
 std::int64_t L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                        std::int32_t speed, const StressSeams& seams = {},
+                        CacheSpeed speed, const StressSeams& seams = {},
                         Findings* findings = nullptr);
 void L2WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                 std::int32_t speed, const StressSeams& seams = {});
+                 CacheSpeed speed, const StressSeams& seams = {});
 std::int64_t L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
-                        std::int32_t speed, const StressSeams& seams = {},
+                        CacheSpeed speed, const StressSeams& seams = {},
                         Findings* findings = nullptr);
 
 // ---- RAM tests ---------------------------------------------------------------------

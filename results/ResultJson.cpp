@@ -245,6 +245,8 @@ Processor ReadProcessor(const Reader& r, const Json& doc) {
   }
   out.cache_description_source = r.String(p, "cache_description_source", path);
   out.memory_read_bytes_per_second = r.Int64(p, "memory_read_bytes_per_second", path);
+  if (p.contains("memory_read_block_bytes"))
+    out.memory_read_block_bytes = r.Int64(p, "memory_read_block_bytes", path);
   out.memory_write_bytes_per_second = r.Int64(p, "memory_write_bytes_per_second", path);
   return out;
 }
@@ -286,6 +288,7 @@ Json ProcessorJson(const Processor& p) {
   }
   doc["cache_description_source"] = p.cache_description_source;
   doc["memory_read_bytes_per_second"] = p.memory_read_bytes_per_second;
+  doc["memory_read_block_bytes"] = p.memory_read_block_bytes;
   doc["memory_write_bytes_per_second"] = p.memory_write_bytes_per_second;
   doc["captions"] = CaptionsJson(sysinfo::kCpuInfoPage);
   return doc;

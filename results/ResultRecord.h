@@ -99,6 +99,9 @@ struct Processor {
   Cache l2;
   std::string cache_description_source;  // where the processor's own sizes came from
   std::int64_t memory_read_bytes_per_second{};
+  // The block the memory read speed was taken on; 0 when not measured, and
+  // in files from before it was kept (whose figure is of a 16 MB block).
+  std::int64_t memory_read_block_bytes{};
   std::int64_t memory_write_bytes_per_second{};
   bool operator==(const Processor&) const = default;
 };

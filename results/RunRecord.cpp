@@ -32,6 +32,7 @@ Processor MakeProcessor(const sysinfo::ProbeResults& probe,
   p.l2 = MakeCache(probe.L2CacheSize, probe.L2Source, probe.L2CacheSpeed);
   p.cache_description_source = probe.DescriptionSource;
   p.memory_read_bytes_per_second = std::int64_t{probe.MemoryReadSpeed} * sysinfo::kBytesPerMb;
+  p.memory_read_block_bytes = probe.MemoryReadBlockBytes;
   p.memory_write_bytes_per_second = std::int64_t{probe.MemoryWriteSpeed} * sysinfo::kBytesPerMb;
   return p;
 }

@@ -48,8 +48,14 @@ CacheDescription Describe(std::vector<Cache> caches, const std::string& source) 
     if (cache.type == CacheType::kInstruction) continue;
     if (cache.level == 1 && !description.l1_data_bytes) description.l1_data_bytes = cache.bytes;
     if (cache.level == 2 && !description.l2_bytes) description.l2_bytes = cache.bytes;
+    if (cache.level > description.last_level ||
+        (cache.level == description.last_level && cache.bytes > *description.last_level_bytes)) {
+      description.last_level = cache.level;
+      description.last_level_bytes = cache.bytes;
+    }
   }
   description.source = source;
+  if (description.last_level_bytes) description.last_level_source = source;
   return description;
 }
 
@@ -238,10 +244,17 @@ CacheDescription ReadSysfsCacheDescription(const std::string& cache_dir) {
 }
 
 CacheDescription ReadCacheDescription() {
-  const CacheDescription from_cpuid = DecodeCpuidCacheDescription(ExecuteCpuid);
-  if (from_cpuid.l1_data_bytes || from_cpuid.l2_bytes) return from_cpuid;
+  CacheDescription from_cpuid = DecodeCpuidCacheDescription(ExecuteCpuid);
   const CacheDescription from_sysfs =
       ReadSysfsCacheDescription("/sys/devices/system/cpu/cpu0/cache");
+  if (from_cpuid.l1_data_bytes || from_cpuid.l2_bytes) {
+    if (from_sysfs.last_level > from_cpuid.last_level) {
+      from_cpuid.last_level = from_sysfs.last_level;
+      from_cpuid.last_level_bytes = from_sysfs.last_level_bytes;
+      from_cpuid.last_level_source = from_sysfs.last_level_source;
+    }
+    return from_cpuid;
+  }
   if (from_sysfs.l1_data_bytes || from_sysfs.l2_bytes) return from_sysfs;
   // Neither gives a size the program uses: keep whatever levels were found.
   return from_cpuid.summary.empty() ? from_sysfs : from_cpuid;

@@ -14,6 +14,12 @@ namespace sysinfo {
 struct CacheDescription {
   std::optional<std::int64_t> l1_data_bytes;  // the first level's data cache
   std::optional<std::int64_t> l2_bytes;
+  // The highest level's data or unified cache (the largest, where a level
+  // lists several), and where that came from: the memory read speed is
+  // taken on a block well beyond it.
+  int last_level = 0;  // 0: none described
+  std::optional<std::int64_t> last_level_bytes;
+  std::string last_level_source;
   std::string source;   // where the sizes came from, e.g. "CPUID leaves 0x80000005/0x80000006"
   std::string summary;  // every level the processor reports, e.g. "L1d 32 KB, L1i 32 KB, L2 512 KB,
                         // L3 32768 KB"
@@ -31,7 +37,8 @@ struct CpuidRegisters {
 using CpuidQuery = std::function<CpuidRegisters(std::uint32_t leaf, std::uint32_t subleaf)>;
 
 // CPUID first, the sysfs tree where CPUID gives nothing; empty (no sizes)
-// when neither says anything.
+// when neither says anything. A last level that only the sysfs tree gives
+// (a higher level than CPUID's) is taken from there.
 CacheDescription ReadCacheDescription();
 
 // The CPUID step alone, decoding what `cpuid` answers; no sizes when the

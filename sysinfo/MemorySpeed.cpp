@@ -97,14 +97,21 @@ std::optional<std::int32_t> FastestWindowSpeed(
   return BlockSpeed(bytes, fastest, passes);
 }
 
-std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes) {
+std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan) {
   const platform::CommittedBlock block(bytes, platform::Pages::kResident);
   if (!block.Valid()) return std::nullopt;
-  return FastestWindowSpeed(static_cast<std::int64_t>(bytes), [&](std::int64_t passes) {
-    const std::int64_t start = platform::NowNs();
-    ReadPasses(block.data(), block.size(), passes);
-    return platform::NowNs() - start;
-  });
+  return FastestWindowSpeed(
+      static_cast<std::int64_t>(bytes),
+      [&](std::int64_t passes) {
+        const std::int64_t start = platform::NowNs();
+        ReadPasses(block.data(), block.size(), passes);
+        return platform::NowNs() - start;
+      },
+      plan);
+}
+
+std::optional<std::int32_t> MeasureMemoryReadSpeed(std::size_t bytes) {
+  return MeasureBlockSpeed(bytes, WindowPlan{.windows = 2});
 }
 
 void BlockSpeedSweep(platform::Screen& screen, ProbeResults& results,
@@ -120,6 +127,25 @@ void BlockSpeedSweep(platform::Screen& screen, ProbeResults& results,
     screen.SetText(Control::Form2Label3, screen.Text(Control::Form2Label3) + ".");
     screen.Pump();
   }
+}
+
+MemoryReadBlock ChooseMemoryReadBlock(const std::optional<std::int64_t>& last_level_bytes,
+                                      std::uint64_t available_bytes) {
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  std::int64_t most = kMostMemoryReadBlock;
+  if (available_bytes > 0)
+    most = std::min<std::int64_t>(most, static_cast<std::int64_t>(available_bytes / 8));
+  std::int64_t wanted = kLeastMemoryReadBlock;
+  if (last_level_bytes && *last_level_bytes > 0) {
+    // Beyond 2^61 bytes four times would overflow; no bound lets it anyway.
+    const std::int64_t four = std::min(*last_level_bytes, std::int64_t{1} << 61) * 4;
+    wanted = std::max(wanted, (four + kMiB - 1) / kMiB * kMiB);
+  }
+  MemoryReadBlock block;
+  block.bytes = std::max(std::min(wanted, most) / kMiB * kMiB, kMiB);
+  block.short_of_cache =
+      last_level_bytes && *last_level_bytes > 0 && block.bytes < *last_level_bytes * 4;
+  return block;
 }
 
 std::optional<std::int32_t> MemoryWriteSpeed() {

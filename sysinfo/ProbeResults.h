@@ -41,8 +41,11 @@ struct ProbeResults {
   // Where the processor's own description came from ("CPUID leaf 4", a
   // sysfs folder), empty when it describes nothing.
   std::string DescriptionSource;
-  std::int32_t MemoryReadSpeed = 0;   // Mb/s, the 16 MB block; 0 when not measured
-  std::int32_t MemoryWriteSpeed = 0;  // Mb/s; 0 when not measured
+  // Mb/s of a block beyond the last-level cache (MemoryReadBlockBytes,
+  // see ChooseMemoryReadBlock), read as the sweep reads; 0 when not measured.
+  std::int32_t MemoryReadSpeed = 0;
+  std::int64_t MemoryReadBlockBytes = 0;  // 0 when not measured
+  std::int32_t MemoryWriteSpeed = 0;      // Mb/s; 0 when not measured
   std::uint32_t ProcessorCount = 0;
   // The instruction sets that executed, in the feature line's order, and
   // those that faulted.

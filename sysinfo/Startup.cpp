@@ -5,6 +5,7 @@
 
 #include "CacheRules.h"
 #include "FeatureProbe.h"
+#include "MemoryStatus.h"
 #include "Processors.h"
 
 namespace sysinfo {
@@ -14,6 +15,7 @@ using platform::Control;
 StartupEnvironment::StartupEnvironment()
     : processor_count(platform::ProcessorCount),
       feature_probe([](platform::Screen& screen) { return RunFeatureProbe(screen); }),
+      available_memory([] { return platform::ReadMemoryStatus().avail_phys; }),
       measure_clock(MeasureClock) {}
 
 std::string CoreNumberText(std::uint8_t count) {
@@ -44,6 +46,26 @@ std::string CoreSpeedHint(const std::optional<double>& loaded_mhz) {
   return hint;
 }
 
+std::string MemoryReadHint(const MemoryReadBlock& block, const CacheDescription& description) {
+  const std::string mib = std::to_string(block.bytes >> 20) + " MiB";
+  const std::string method =
+      ", every page in place before the timing; one 32-bit load per 64 bytes as for the block "
+      "sizes above, the fastest of several timed windows.";
+  if (!description.last_level_bytes)
+    return "Read from a block of " + mib + " (the processor describes no cache to stay clear of)" +
+           method;
+  const std::string cache = "L" + std::to_string(description.last_level) + " cache of " +
+                            SizeText(*description.last_level_bytes) + " (" +
+                            description.last_level_source + ")";
+  if (!block.short_of_cache)
+    return "Read from a block of " + mib + ", at least four times the processor's " + cache +
+           method;
+  return "Read from a block of " + mib + method + " The processor describes an " + cache +
+         "; four times that is more than the block may be (at most 512 MiB and an eighth of the "
+         "available memory), so part of the block may lie in that cache and the figure may be "
+         "partly the cache's speed.";
+}
+
 void RunStartupProbing(platform::Screen& screen, ProbeResults& results,
                        const StartupEnvironment& env) {
   screen.SetVisible(Control::Form2, true);
@@ -51,10 +73,19 @@ void RunStartupProbing(platform::Screen& screen, ProbeResults& results,
   BlockSpeedSweep(screen, results, env.time_block);
   const CacheDescription description = env.cache_description();
   ApplyL2Rule(screen, results, description);
-  // The 16 MB block stands for memory, whatever the caches are.
-  if (results.BlockReadSpeeds[13] > 0) {
-    results.MemoryReadSpeed = results.BlockReadSpeeds[13];
-    screen.SetText(Control::Panel14, SpeedText(results.MemoryReadSpeed));
+  // Memory, not a cache: a block several times the last-level cache, timed
+  // as the sweep times its blocks. No cache keeps such a block between
+  // windows, so unlike the sweep it needs no processor of its own.
+  {
+    const MemoryReadBlock block = ChooseMemoryReadBlock(
+        description.last_level_bytes, env.available_memory ? env.available_memory() : 0);
+    if (const std::optional<std::int32_t> speed =
+            env.time_memory_block(static_cast<std::size_t>(block.bytes))) {
+      results.MemoryReadSpeed = *speed;
+      results.MemoryReadBlockBytes = block.bytes;
+      screen.SetText(Control::Panel14, SpeedText(results.MemoryReadSpeed));
+      screen.SetHint(Control::Panel14, MemoryReadHint(block, description));
+    }
   }
   ApplyL1Rule(screen, results, description);
   if (const std::optional<std::int32_t> write = env.write_speed()) {

@@ -30,11 +30,15 @@ std::string CoreSpeedHint(const std::optional<double>& loaded_mhz);
 
 // The machine services the start-up work uses; tests replace them.
 struct StartupEnvironment {
-  BlockTimer time_block = MeasureBlockSpeed;
+  BlockTimer time_block = [](std::size_t bytes) { return MeasureBlockSpeed(bytes); };
+  BlockTimer time_memory_block = MeasureMemoryReadSpeed;  // "Mem read"'s block
   std::function<std::optional<std::int32_t>()> write_speed = MemoryWriteSpeed;
   std::function<std::uint8_t()> processor_count;                // default: platform::ProcessorCount
   std::function<FeatureLine(platform::Screen&)> feature_probe;  // default: the real probes
   std::function<CacheDescription()> cache_description = ReadCacheDescription;
+  // Bytes of memory available now (0: not known); bounds the memory read
+  // block. Default: MemAvailable of platform::ReadMemoryStatus.
+  std::function<std::uint64_t()> available_memory;
   std::function<ClockReading()> measure_clock;  // default: MeasureClock
   std::function<std::optional<double>()> loaded_clock = MeasureLoadedClockMhz;
   std::function<std::optional<platform::ProcessorKey>()> processor_key = [] {
@@ -44,9 +48,13 @@ struct StartupEnvironment {
   StartupEnvironment();
 };
 
+// Mem read's hint: the block the figure was taken on and why that size.
+std::string MemoryReadHint(const MemoryReadBlock& block, const CacheDescription& description);
+
 // The show event: splash shown and pumped, the sweep (a dot and a pump per
-// block), the L2 rule, "Mem read" from the 16 MB block, the L1 rule, "Mem
-// write", the core number, the feature probe, splash hidden.
+// block), the L2 rule, "Mem read" from a block beyond the last-level cache
+// (ChooseMemoryReadBlock, timed as the sweep times its blocks), the L1 rule,
+// "Mem write", the core number, the feature probe, splash hidden.
 void RunStartupProbing(platform::Screen& screen, ProbeResults& results,
                        const StartupEnvironment& env);
 

@@ -26,6 +26,7 @@ struct MachineFacts {
                                                                     {1048576, 20000}};
   std::int32_t memory_speed = 10000;
   std::int32_t write_speed = 5000;
+  std::uint64_t available_memory = std::uint64_t{8} << 30;
   std::uint8_t processors = 2;
   sysinfo::CacheDescription description;
   std::function<sysinfo::FeatureLine(platform::Screen&)> features = [](platform::Screen&) {
@@ -45,6 +46,8 @@ inline sysinfo::StartupEnvironment FakeStartup(const MachineFacts& facts = {}) {
       if (bytes <= limit) return std::optional<std::int32_t>(speed);
     return std::optional<std::int32_t>(memory);
   };
+  s.time_memory_block = s.time_block;
+  s.available_memory = [bytes = facts.available_memory] { return bytes; };
   s.write_speed = [w = facts.write_speed] { return std::optional<std::int32_t>(w); };
   s.processor_count = [n = facts.processors] { return n; };
   s.feature_probe = facts.features;

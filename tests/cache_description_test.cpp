@@ -122,6 +122,19 @@ TEST(CacheDescriptionCpuid, DecodesEachVendorsLeaves) {
     EXPECT_EQ(d.l2_bytes, c.l2) << c.machine;
     EXPECT_EQ(d.source, c.source) << c.machine;
     EXPECT_EQ(d.summary, c.summary) << c.machine;
+    // The last level is the summary's last data or unified entry.
+    const std::string summary = c.summary;
+    const std::size_t last = summary.rfind(", L");
+    if (summary.empty()) {
+      EXPECT_EQ(d.last_level, 0) << c.machine;
+      EXPECT_FALSE(d.last_level_bytes) << c.machine;
+    } else {
+      const std::string entry = summary.substr(last == std::string::npos ? 0 : last + 2);
+      EXPECT_EQ(d.last_level, entry[1] - '0') << c.machine;
+      EXPECT_EQ(d.last_level_bytes, std::stoll(entry.substr(entry.find(' ') + 1)) * 1024)
+          << c.machine;
+      EXPECT_EQ(d.last_level_source, c.source) << c.machine;
+    }
   }
 }
 
@@ -174,6 +187,8 @@ TEST_F(SysfsCacheTree, ReadsEveryLevel) {
   EXPECT_EQ(d.l2_bytes, 2048 * 1024);
   EXPECT_EQ(d.source, root_.string());
   EXPECT_EQ(d.summary, "L1d 48 KB, L1i 32 KB, L2 2048 KB, L3 30720 KB");
+  EXPECT_EQ(d.last_level, 3);
+  EXPECT_EQ(d.last_level_bytes, 30720 * 1024);
 }
 
 TEST_F(SysfsCacheTree, MissingTreeGivesNothing) {

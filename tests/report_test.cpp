@@ -65,6 +65,9 @@ report::ReportEnvironment FakeMachine() {
   facts.description.l2_bytes = 1048576;
   facts.description.source = "CPUID leaf 4";
   facts.description.summary = "L1d 32 KB, L1i 32 KB, L2 1024 KB";
+  facts.description.last_level = 2;
+  facts.description.last_level_bytes = 1048576;
+  facts.description.last_level_source = "CPUID leaf 4";
   facts.loaded_mhz = 3012.25;
   env.startup = testing_support::FakeStartup(facts);
   env.benchmark = testing_support::FakeBenchmark();
@@ -128,6 +131,7 @@ CPU Info details
   Core Cache L2: Measured: the read speed falls after 1024 Kbyte (20000 Mb/s, then 10000 Mb/s), where the processor's own L2 cache of 1024 Kbyte ends (CPUID leaf 4). The processor's own caches: L1d 32 KB, L1i 32 KB, L2 1024 KB.
   Core Speed: The time-stamp counter's rate: its cycles over a pause of about 500 ms, as the system clock timed the pause.
     Core speed under load: 3012.2 Mhz (a chain of dependent additions, one per cycle).
+  Mem read: Read from a block of 64 MiB, at least four times the processor's L2 cache of 1024 Kbyte (CPUID leaf 4), every page in place before the timing; one 32-bit load per 64 bytes as for the block sizes above, the fastest of several timed windows.
 )";
 
 TEST(ReportTest, CpuInfoLinesAreThePageAndItsHints) {
@@ -244,6 +248,7 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
   EXPECT_EQ(cpu["l2_read_bytes_per_second"], 20000LL * 1048576);
   EXPECT_EQ(cpu["memory_read_bytes_per_second"], 10000LL * 1048576);
   EXPECT_EQ(cpu["cache_description_source"], "CPUID leaf 4");
+  EXPECT_EQ(cpu["memory_read_block_bytes"], 64 << 20);
   EXPECT_EQ(cpu["captions"]["l1_bytes"], "Core Cache L1");
 
   EXPECT_EQ(doc["memory"], Json::parse(R"({

@@ -272,6 +272,10 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
 
   const results::ResultRecord record = results::LoadRecord(path);
   EXPECT_EQ(results::RecordText(record), ReadFile(path));
+  // The memory read block travels with its figure; older files without it
+  // read as "not kept".
+  EXPECT_EQ(record.processor.memory_read_block_bytes, 64 << 20);
+  EXPECT_EQ(results::LoadRecord(kFixtures + "/a.json").processor.memory_read_block_bytes, 0);
   const results::BenchRow& first = record.benchmark.groups[0].rows[0];
   EXPECT_EQ(first.caption, "Fibonachi digits");
   EXPECT_EQ(first.ms, 1000);  // the last run's

@@ -304,11 +304,20 @@ TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
     return FeatureLine{{"MMX"}, {"SSE"}};
   };
   env.cache_description = [] { return CacheDescription{}; };
+  // "Mem read" from its own block: 64 MiB, as no last level is described.
+  std::vector<std::size_t> memory_blocks;
+  env.time_memory_block = [&](std::size_t bytes) {
+    memory_blocks.push_back(bytes);
+    return std::optional<std::int32_t>(7000);
+  };
+  env.available_memory = [] { return std::uint64_t{8} << 30; };
   RunStartupProbing(screen, r, env);
   // What the slots show, kept as values.
   EXPECT_EQ(r.L1CacheSize, 32768);
   EXPECT_EQ(r.L1Source, SizeSource::kMeasured);
-  EXPECT_EQ(r.MemoryReadSpeed, r.BlockReadSpeeds[13]);
+  EXPECT_EQ(memory_blocks, std::vector<std::size_t>{std::size_t{64} << 20});
+  EXPECT_EQ(r.MemoryReadSpeed, 7000);
+  EXPECT_EQ(r.MemoryReadBlockBytes, std::int64_t{64} << 20);
   EXPECT_EQ(r.MemoryWriteSpeed, 4200);
   EXPECT_EQ(r.ProcessorCount, 6u);
   EXPECT_EQ(r.Features, std::vector<std::string>{"MMX"});
@@ -326,21 +335,79 @@ TEST_F(StartupTest, ShowRunsTheStepsInOrder) {
   EXPECT_EQ(screen.Text(Control::Panel11), "32 Kbyte");
   EXPECT_EQ(screen.Text(Control::Panel15), "4200 Mb/s");
   EXPECT_EQ(screen.Text(Control::Panel9), "6 Cores");
-  EXPECT_EQ(screen.Text(Control::Panel14), SpeedText(r.BlockReadSpeeds[13]));
+  EXPECT_EQ(screen.Text(Control::Panel14), "7000 Mb/s");
+  EXPECT_EQ(screen.hints[Control::Panel14],
+            MemoryReadHint({std::int64_t{64} << 20, false}, CacheDescription{}));
   EXPECT_FALSE(screen.IsVisible(Control::Form2));
 
-  // A write pass of 0 ms and an uncommitted 16 MB block leave their N/A.
+  // A write pass of 0 ms and an uncommitted memory read block leave their
+  // N/A and no hint.
   RecordingScreen second;
   ProbeResults r2;
   env.write_speed = [] { return std::optional<std::int32_t>(); };
-  env.time_block = [](std::size_t bytes) {
-    return bytes == (std::size_t{16} << 20) ? std::optional<std::int32_t>()
-                                            : std::optional<std::int32_t>(100);
-  };
+  env.time_memory_block = [](std::size_t) { return std::optional<std::int32_t>(); };
   RunStartupProbing(second, r2, env);
   EXPECT_EQ(second.texts.count(Control::Panel15), 0u);
   EXPECT_EQ(second.texts.count(Control::Panel14), 0u);
+  EXPECT_EQ(second.hints.count(Control::Panel14), 0u);
+  EXPECT_EQ(r2.MemoryReadSpeed, 0);
+  EXPECT_EQ(r2.MemoryReadBlockBytes, 0);
   EXPECT_EQ(second.Text(Control::Panel9), "6 Cores");
+}
+
+TEST(MemoryReadBlockTest, FourTimesTheLastLevelWithinItsBounds) {
+  constexpr std::int64_t MiB = std::int64_t{1} << 20;
+  constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
+  struct Case {
+    const char* why;
+    std::optional<std::int64_t> last_level;
+    std::uint64_t available;
+    std::int64_t bytes;
+    bool short_of_cache;
+  };
+  const Case cases[] = {
+      {"no cache described: the least", std::nullopt, 16 * GiB, 64 * MiB, false},
+      {"a small last level: the least", 8 * MiB, 16 * GiB, 64 * MiB, false},
+      {"32 MiB L3", 32 * MiB, 16 * GiB, 128 * MiB, false},
+      {"an odd size, rounded up to whole MiB", 30 * MiB + 512 * 1024, 16 * GiB, 122 * MiB, false},
+      {"96 MiB L3", 96 * MiB, 16 * GiB, 384 * MiB, false},
+      {"exactly the most", 128 * MiB, 16 * GiB, 512 * MiB, false},
+      {"a virtual machine's 256 MiB: the most, short", 256 * MiB, 16 * GiB, 512 * MiB, true},
+      {"an eighth of 1 GiB available, just enough", 32 * MiB, GiB, 128 * MiB, false},
+      {"an eighth of 768 MiB available, short", 32 * MiB, 768 * std::uint64_t{MiB}, 96 * MiB, true},
+      {"an eighth of 256 MiB: below the least", std::nullopt, 256 * std::uint64_t{MiB}, 32 * MiB,
+       false},
+      {"available not known: no such bound", 32 * MiB, 0, 128 * MiB, false},
+  };
+  for (const Case& c : cases) {
+    const MemoryReadBlock b = ChooseMemoryReadBlock(c.last_level, c.available);
+    EXPECT_EQ(b.bytes, c.bytes) << c.why;
+    EXPECT_EQ(b.short_of_cache, c.short_of_cache) << c.why;
+  }
+}
+
+TEST(MemoryReadBlockTest, HintSaysWhichBlockAndWhenItFallsShortOfTheCache) {
+  CacheDescription d;
+  d.last_level = 3;
+  d.last_level_bytes = std::int64_t{32} << 20;
+  d.last_level_source = "CPUID leaf 4";
+  const std::string method =
+      ", every page in place before the timing; one 32-bit load per 64 bytes as for the block "
+      "sizes above, the fastest of several timed windows.";
+  EXPECT_EQ(MemoryReadHint({std::int64_t{128} << 20, false}, d),
+            "Read from a block of 128 MiB, at least four times the processor's L3 cache of "
+            "32768 Kbyte (CPUID leaf 4)" +
+                method);
+  d.last_level_bytes = std::int64_t{256} << 20;
+  EXPECT_EQ(MemoryReadHint({std::int64_t{512} << 20, true}, d),
+            "Read from a block of 512 MiB" + method +
+                " The processor describes an L3 cache of 262144 Kbyte (CPUID leaf 4); four times "
+                "that is more than the block may be (at most 512 MiB and an eighth of the "
+                "available memory), so part of the block may lie in that cache and the figure "
+                "may be partly the cache's speed.");
+  EXPECT_EQ(
+      MemoryReadHint({std::int64_t{64} << 20, false}, CacheDescription{}),
+      "Read from a block of 64 MiB (the processor describes no cache to stay clear of)" + method);
 }
 
 TEST(CoreNumberTest, NamedCountsAndOthers) {

@@ -247,10 +247,89 @@ TEST(CacheTests, DoublingTheL1SpeedIsChecked) {
   EXPECT_EQ(ErrorOf([&] { L1ReadTest(screen, Running(), 64, 1 << 30); }), "Integer overflow");
 }
 
+// The four cache tests with a measured speed, in AllCacheTests' order.
+struct MeasuredCase {
+  bool read;
+  std::function<std::int64_t(platform::Screen&, const RunState&, std::int32_t size,
+                             const StressSeams&)>
+      run;
+};
+const MeasuredCase kMeasured[] = {
+    {false,
+     [](platform::Screen& s, const RunState& st, std::int32_t size, const StressSeams& k) {
+       L1WriteTest(s, st, size, CacheSpeed::Measured(), k);
+       return std::int64_t{0};
+     }},
+    {true, [](platform::Screen& s, const RunState& st, std::int32_t size,
+              const StressSeams& k) { return L1ReadTest(s, st, size, CacheSpeed::Measured(), k); }},
+    {false,
+     [](platform::Screen& s, const RunState& st, std::int32_t size, const StressSeams& k) {
+       L2WriteTest(s, st, size, CacheSpeed::Measured(), k);
+       return std::int64_t{0};
+     }},
+    {true, [](platform::Screen& s, const RunState& st, std::int32_t size,
+              const StressSeams& k) { return L2ReadTest(s, st, size, CacheSpeed::Measured(), k); }},
+};
+
+TEST(CacheTests, MeasuredSpeedIsTheTestsOwnWalkTimedOnItsBlock) {
+  // A clock that advances `tick_ns` per reading makes every timed window
+  // last tick_ns, whatever it holds: the warm-up ends after one walk and
+  // each window then holds one walk of the 64 KiB block. 62.5 ms per walk
+  // is 1 Mb/s, 31.25 ms 2 Mb/s; a step walks 2 × that for L1, 1 × for L2.
+  // The six timed walks (one warm-up, five windows) come before step 1; a
+  // write test's walks show in its write hook, a read test's as the wrong
+  // value that step 1's tamper leaves, counted once per walk of each step.
+  const std::vector<CacheCase> names = AllCacheTests();
+  for (std::size_t t = 0; t < names.size(); ++t) {
+    for (const std::int64_t tick_ns : {62'500'000, 31'250'000}) {
+      const int per_mb = t < 2 ? 2 : 1;
+      const int walks_per_step = per_mb * static_cast<int>(62'500'000 / tick_ns);
+      RecordingScreen screen;
+      std::int64_t now = 0;
+      StressSeams seams;
+      seams.ns_clock = [&] { return now += tick_ns; };
+      seams.after_write = [&](Block&, std::int64_t) { screen.log.push_back("walk"); };
+      seams.tamper = [](int step, Block& block) {
+        if (step == 1) block[3] ^= 4;
+      };
+      const std::int64_t found = kMeasured[t].run(screen, Running(), 65536, seams);
+      const std::string what = std::string(names[t].name) + " " + std::to_string(tick_ns);
+      if (kMeasured[t].read) {
+        EXPECT_EQ(found, 100 * walks_per_step) << what;
+        continue;
+      }
+      std::vector<int> walks(101, 0);  // before the first step, then per step
+      int step = 0;
+      for (const std::string& e : screen.log) {
+        if (e.ends_with("%")) step = std::stoi(e.substr(e.find(": ") + 2));
+        if (e == "walk") ++walks[static_cast<std::size_t>(step)];
+      }
+      EXPECT_EQ(walks[0], 6) << what;
+      EXPECT_EQ(std::count(walks.begin() + 1, walks.end(), walks_per_step), 100) << what;
+    }
+  }
+
+  // With the flag raised there is nothing to time: the clock is never read,
+  // and each step walks once (the read tests' walks are their two fills).
+  for (std::size_t t = 0; t < names.size(); ++t) {
+    RecordingScreen screen;
+    int walks = 0;
+    StressSeams seams;
+    seams.ns_clock = [] {
+      ADD_FAILURE() << "clock read";
+      return std::int64_t{0};
+    };
+    seams.after_write = [&](Block&, std::int64_t) { ++walks; };
+    kMeasured[t].run(screen, Stopped(), 64, seams);
+    EXPECT_EQ(screen.log, CacheLog(names[t])) << names[t].name;
+    EXPECT_EQ(walks, kMeasured[t].read ? 2 : 100) << names[t].name;
+  }
+}
+
 // The read tests with their seams and findings.
 struct ReadForm {
   const char* name;
-  std::int64_t (*run)(platform::Screen&, const RunState&, std::int32_t, std::int32_t,
+  std::int64_t (*run)(platform::Screen&, const RunState&, std::int32_t, CacheSpeed,
                       const StressSeams&, Findings*);
   std::int64_t pattern;
   int repetitions_per_speed;

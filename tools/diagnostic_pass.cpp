@@ -1,30 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the diagnostic without the window, on the real tests:
-//  --pass    one pass with every row, as "Test it" runs it: each row's time,
-//            the longest stretch without a pump in each row, the peak memory;
+//  --pass    one pass with every row, as "Test it" runs it: each row's wall
+//            and processor time, the longest stretch without a pump in each
+//            row, the peak memory;
 //  --stop    each row alone, stopped after --stop-after ms as "Stop it"
-//            would (inside a pump): how long the row takes to return;
+//            would (inside a pump): how long the row takes to return, and
+//            how far its progress had come (the time of one step);
 //  --faults  each fault of the fault table under each row alone, at the real
 //            block sizes (cache speeds 100 and --fault-steps RAM, ALU and FPU
 //            steps, so that it ends in minutes): which rows catch it, and the
 //            slot's text, colour and hint.
 // The cache sizes are the start-up probing's unless --l1 / --l2 say
-// otherwise (the speeds then are those the probing measured on blocks of
-// those sizes, unless --l1-speed / --l2-speed say); the RAM block is 64M
-// unless --ram-size says.
-// Usage: diagnostic_pass [--pass] [--stop] [--faults] [--l1 32K] [--l2 512K]
-//          [--l1-speed N] [--l2-speed N] [--ram-size 64M] [--stop-after MS]
-//          [--fault-steps N]
+// otherwise. The cache rows time their own walks, as in the program, unless
+// --sweep-speeds (the speeds the probing measured on blocks of those sizes)
+// or --l1-speed / --l2-speed fix their speeds. The RAM block is 64M unless
+// --ram-size says. --rows picks the rows (1 .. 8, e.g. 1-4 or 1,3,5).
+// Usage: diagnostic_pass [--pass] [--stop] [--faults] [--rows 1-8] [--l1 32K]
+//          [--l2 512K] [--sweep-speeds] [--l1-speed N] [--l2-speed N]
+//          [--ram-size 64M] [--stop-after MS] [--fault-steps N]
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DiagnosticRun.h"
 #include "FaultModels.h"
@@ -42,6 +48,13 @@ double MsSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// Processor time of the whole process (the FPU burn's workers too), in ms.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 const char* const kRowNames[] = {"L1 write",  "L1 read",  "L2 write", "L2 read",
                                  "RAM write", "RAM read", "ALU burn", "FPU burn"};
 
@@ -50,7 +63,10 @@ const char* const kRowNames[] = {"L1 write",  "L1 read",  "L2 write", "L2 read",
 // and the moment a stop was raised.
 class TimingScreen : public platform::Screen {
  public:
-  void SetText(Control c, std::string text) override { texts[c] = std::move(text); }
+  void SetText(Control c, std::string text) override {
+    if (c == current_slot && !stop_raised) text_cpu_ms.push_back(ProcessCpuMs());
+    texts[c] = std::move(text);
+  }
   std::string Text(Control c) const override {
     const auto it = texts.find(c);
     return it == texts.end() ? std::string() : it->second;
@@ -75,6 +91,7 @@ class TimingScreen : public platform::Screen {
       state->StopFlag = true;
       stopped = now;
       stop_raised = true;
+      progress_at_stop = texts[current_slot];
     }
   }
   void Post(std::function<void()>) override {}
@@ -89,6 +106,9 @@ class TimingScreen : public platform::Screen {
   std::map<Control, std::string> texts, hints;
   std::map<Control, platform::TextColor> colors;
   Clock::time_point row_start = Clock::now(), last_pump = Clock::now(), stopped;
+  Control current_slot = Control::Panel52;
+  std::vector<double> text_cpu_ms;  // processor time at each progress text before a stop
+  std::string progress_at_stop;
   double longest_gap = 0;
   long pumps = 0;
   diag::RunState* state = nullptr;
@@ -106,6 +126,7 @@ long PeakRssKb() {
 // between pumps and the screen afterwards.
 struct RowRun {
   double ms;
+  double cpu_ms;
   double longest_gap_ms;
   long pumps;
   double stop_latency_ms = -1;
@@ -117,10 +138,12 @@ RowRun RunRow(std::size_t row, TimingScreen& screen, diag::RunState& state,
   screen.rows[row] = true;
   screen.state = &state;
   screen.stop_raised = false;
+  screen.current_slot = diag::kRowControls[row].slot;
+  const double cpu_start = ProcessCpuMs();
   const auto start = Clock::now();
   screen.StartRow();
   diag::StartDiagnostic(screen, state, caches, env);
-  RowRun run{MsSince(start), screen.longest_gap, screen.pumps};
+  RowRun run{MsSince(start), ProcessCpuMs() - cpu_start, screen.longest_gap, screen.pumps};
   // The gap from the last pump to the end of the row counts too.
   run.longest_gap_ms = std::max(run.longest_gap_ms, MsSince(screen.last_pump));
   if (screen.stop_raised) run.stop_latency_ms = MsSince(screen.stopped);
@@ -142,6 +165,30 @@ std::int32_t SweepSpeed(const sysinfo::ProbeResults& probe, std::int64_t bytes) 
   std::exit(2);
 }
 
+// "1-4", "1,3,5": rows 1 .. 8.
+std::array<bool, diag::kRowCount> ParseRows(const char* text) {
+  std::array<bool, diag::kRowCount> rows{};
+  const std::string list = text;
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string part = list.substr(at, end - at);
+    const std::size_t dash = part.find('-');
+    const int first = std::atoi(part.c_str());
+    const int last = dash == std::string::npos ? first : std::atoi(part.c_str() + dash + 1);
+    for (int r = first; r <= last; ++r) {
+      if (r < 1 || r > static_cast<int>(diag::kRowCount)) {
+        std::fprintf(stderr, "no row %d\n", r);
+        std::exit(2);
+      }
+      rows[static_cast<std::size_t>(r - 1)] = true;
+    }
+    at = end + 1;
+  }
+  return rows;
+}
+
 class QuietScreen : public TimingScreen {
  public:
   void Pump() override {}
@@ -150,7 +197,9 @@ class QuietScreen : public TimingScreen {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool pass = false, stop = false, faults = false;
+  bool pass = false, stop = false, faults = false, sweep_speeds = false;
+  std::array<bool, diag::kRowCount> rows;
+  rows.fill(true);
   std::int64_t l1 = 0, l2 = 0, l1_speed = 0, l2_speed = 0, ram = diag::kRamBlockElements * 8;
   double stop_after = 1500;
   int fault_steps = 2;
@@ -170,6 +219,10 @@ int main(int argc, char** argv) {
       l1 = ParseBytes(next());
     else if (a == "--l2")
       l2 = ParseBytes(next());
+    else if (a == "--sweep-speeds")
+      sweep_speeds = true;
+    else if (a == "--rows")
+      rows = ParseRows(next());
     else if (a == "--l1-speed")
       l1_speed = std::atoll(next());
     else if (a == "--l2-speed")
@@ -208,52 +261,78 @@ int main(int argc, char** argv) {
   }
   if (l1_speed != 0) caches.L1CacheSpeed = static_cast<std::int32_t>(l1_speed);
   if (l2_speed != 0) caches.L2CacheSpeed = static_cast<std::int32_t>(l2_speed);
-  std::printf(
-      "measuring with L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s, RAM block %lld MiB, "
-      "%d processors\n",
-      caches.L1CacheSize, caches.L1CacheSpeed, caches.L2CacheSize, caches.L2CacheSpeed,
-      static_cast<long long>(ram >> 20), int{platform::ProcessorCount()});
+  // Fixed speeds when asked for; else the cache rows time their own walks.
+  diag::DiagnosticSizes sizes;
+  if (sweep_speeds || l1_speed != 0 || l2_speed != 0) sizes.caches = caches;
+  if (sizes.caches)
+    std::printf("measuring with L1 %d bytes at %d Mb/s, L2 %d bytes at %d Mb/s (fixed speeds), ",
+                caches.L1CacheSize, caches.L1CacheSpeed, caches.L2CacheSize, caches.L2CacheSpeed);
+  else
+    std::printf("measuring with L1 %d bytes, L2 %d bytes (each row timing its own walk), ",
+                caches.L1CacheSize, caches.L2CacheSize);
+  std::printf("RAM block %lld MiB, %d processors\n", static_cast<long long>(ram >> 20),
+              int{platform::ProcessorCount()});
   std::fflush(stdout);
 
   if (pass) {
     std::printf("\none pass, every row (each row through \"Test it\"):\n");
     const long rss_before = PeakRssKb();
-    const diag::DiagnosticEnvironment env;
-    double total = 0;
+    const diag::DiagnosticEnvironment env(sizes, {});
+    double total = 0, total_cpu = 0;
     for (std::size_t row = 0; row < diag::kRowCount; ++row) {
+      if (!rows[row]) continue;
       TimingScreen screen;
       diag::RunState state;
       const RowRun run = RunRow(row, screen, state, caches, env);
       total += run.ms;
-      std::printf("  %-9s %9.0f ms, %7ld pumps, longest without a pump %6.1f ms, %s\n",
-                  kRowNames[row], run.ms, run.pumps, run.longest_gap_ms,
-                  screen.Text(diag::kRowControls[row].slot).c_str());
+      total_cpu += run.cpu_ms;
+      std::printf(
+          "  %-9s %9.0f ms wall, %9.0f ms processor, %7ld pumps, longest without a pump %6.1f "
+          "ms, %s\n",
+          kRowNames[row], run.ms, run.cpu_ms, run.pumps, run.longest_gap_ms,
+          screen.Text(diag::kRowControls[row].slot).c_str());
       std::fflush(stdout);
     }
-    std::printf("  whole pass %.1f s; peak memory %ld KiB (before the pass %ld KiB)\n",
-                total / 1000, PeakRssKb(), rss_before);
+    std::printf(
+        "  whole pass %.1f s wall, %.1f s processor; peak memory %ld KiB (before the pass %ld "
+        "KiB)\n",
+        total / 1000, total_cpu / 1000, PeakRssKb(), rss_before);
   }
 
   if (stop) {
     std::printf("\neach row alone, \"Stop it\" at the first pump %.0f ms into the row:\n",
                 stop_after);
-    const diag::DiagnosticEnvironment env;
+    const diag::DiagnosticEnvironment env(sizes, {});
     for (std::size_t row = 0; row < diag::kRowCount; ++row) {
+      if (!rows[row]) continue;
       TimingScreen screen;
       screen.stop_after_ms = stop_after;
       diag::RunState state;
       const RowRun run = RunRow(row, screen, state, caches, env);
       if (run.stop_latency_ms < 0)
         std::printf("  %-9s ended after %.0f ms, before the stop\n", kRowNames[row], run.ms);
-      else
-        std::printf("  %-9s returned %7.1f ms after the stop (row ran %.0f ms)\n", kRowNames[row],
-                    run.stop_latency_ms, run.ms);
+      else {
+        std::printf(
+            "  %-9s returned %7.1f ms after the stop (row ran %.0f ms, %.0f ms processor; "
+            "progress at the stop \"%s\"",
+            kRowNames[row], run.stop_latency_ms, run.ms, run.cpu_ms,
+            screen.progress_at_stop.c_str());
+        // The steps that ran whole: from one progress text to the next.
+        // (L1 write shows 0% before step 1.)
+        const std::vector<double>& t = screen.text_cpu_ms;
+        const std::size_t first = row == 0 ? 1 : 0;
+        if (row < 4 && t.size() >= first + 2) {
+          const std::size_t steps = t.size() - 1 - first;
+          std::printf("; %zu whole steps, %.1f ms processor per step", steps,
+                      (t.back() - t[first]) / static_cast<double>(steps));
+        }
+        std::printf(")\n");
+      }
       std::fflush(stdout);
     }
   }
 
   if (faults) {
-    diag::DiagnosticSizes sizes;
     sizes.caches = caches;
     sizes.caches->L1CacheSpeed = 100;
     sizes.caches->L2CacheSpeed = 100;
@@ -265,6 +344,7 @@ int main(int argc, char** argv) {
     for (const testing_support::Fault& fault : testing_support::FaultTable()) {
       std::printf("  %s:\n", fault.name);
       for (std::size_t row = 0; row < diag::kRowCount; ++row) {
+        if (!rows[row]) continue;
         const diag::DiagnosticEnvironment env(sizes, fault.seams());
         TimingScreen screen;
         diag::RunState state;
