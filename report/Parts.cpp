@@ -154,11 +154,11 @@ Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& sta
   Diagnostic d;
   for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i) {
     if (!selection.rows[i]) continue;
-    d.rows.push_back(
-        {static_cast<int>(i) + 1, diag::kRowKeys[i], std::string(kDiagnosticRows[i].caption),
-         screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
-         FirstWrongValueOf(state.FirstWrongValue[i]), diag::RowHardwareText(state.Hardware, i),
-         RateOf(state.OperationRates[i])});
+    d.rows.push_back({static_cast<int>(i) + 1, diag::kRowKeys[i],
+                      std::string(kDiagnosticRows[i].caption),
+                      screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
+                      FirstWrongValueOf(state.FirstWrongValue[i]),
+                      diag::RowHardwareText(state.Hardware, i), RateOf(state.OperationRates[i])});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
   d.passes = state.PassCount;
