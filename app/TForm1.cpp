@@ -281,8 +281,10 @@ void TForm1::Button5Click() {
 
 void TForm1::Timer2Timer() {
   engine_->Post([this] {
-    // A tick that arrives after the run's end counts nothing.
-    if (!diagnostic_running_) return;
+    // A tick that arrives after the run's end counts nothing; nor does one
+    // after "Stop it", whose message stays on the status line while the
+    // pass winds down.
+    if (!diagnostic_running_ || diag_state_.StopFlag) return;
     Guarded([this] { diag::ShowElapsedTime(*engine_screen_, diag_state_); });
   });
 }

@@ -711,6 +711,8 @@ TEST(DiagnosticPageTest, StopItDuringRepeatedPassesEndsTheRun) {
     if (++turns == 12)
       OnWindow(form,
                [&] { QTest::mouseClick(Find<QPushButton>(form, "Button5"), Qt::LeftButton); });
+    // A second of the elapsed time passes while the pass winds down.
+    if (turns == 13) OnWindow(form, [&] { form.Timer2Timer(); });
   }));
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
   WaitIdle(form);
