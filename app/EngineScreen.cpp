@@ -4,16 +4,7 @@
 #include <QAbstractButton>
 
 using platform::Control;
-
-namespace {
-
-constexpr Control kAllControls[] = {
-#define VELISTRA_ALL(name) Control::name,
-    VELISTRA_CONTROLS(VELISTRA_ALL)
-#undef VELISTRA_ALL
-};
-
-}  // namespace
+using platform::kAllControls;
 
 EngineScreen::EngineScreen(QtScreen& window, EngineThread& engine)
     : window_(window), engine_(engine) {

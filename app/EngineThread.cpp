@@ -69,15 +69,13 @@ void EngineThread::Loop() {
   // The kernels' floating-point mode, as on every thread that computes.
   platform::SetKernelFpuMode();
   for (;;) {
-    Request request;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return closing_ || !pending_.empty(); });
       if (closing_) return;
-      request = std::move(pending_.front());
-      pending_.pop_front();
-      ++running_;
     }
+    Request request;
+    if (!Take(request)) continue;
     try {
       Run(request);
     } catch (...) {

@@ -17,17 +17,7 @@
 #include <memory>
 
 using platform::Control;
-
-namespace {
-
-// Every enumerator, for the look-up at construction.
-constexpr Control kAllControls[] = {
-#define VELISTRA_ALL(name) Control::name,
-    VELISTRA_CONTROLS(VELISTRA_ALL)
-#undef VELISTRA_ALL
-};
-
-}  // namespace
+using platform::kAllControls;
 
 QtScreen::QtScreen(QWidget* main_window, QWidget* splash) : root_(main_window) {
   for (const Control c : kAllControls) {

@@ -40,6 +40,13 @@ enum class Control {
 #undef VELISTRA_ENUMERATOR
 };
 
+// Every control, in the order the list above names them.
+inline constexpr Control kAllControls[] = {
+#define VELISTRA_ALL(name) Control::name,
+    VELISTRA_CONTROLS(VELISTRA_ALL)
+#undef VELISTRA_ALL
+};
+
 // The control's objectName in the window.
 std::string_view ControlName(Control c);
 
