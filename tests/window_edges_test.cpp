@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -251,7 +252,15 @@ TEST(SaveAsEdgesTest, SuggestsTheRunsTimeAndAddsJson) {
     answered = true;
     const QStringList selected = dialog->selectedFiles();
     shown = selected.isEmpty() ? QString() : selected.constFirst();
-    dialog->selectFile(QStringLiteral("my-run"));  // typed without an extension
+    // Typed without an extension. selectFile() would leave the name field
+    // alone once it has the focus, so the name goes where the user types it.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) {
+      ADD_FAILURE() << "the file dialog has no name field";
+      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+      return;
+    }
+    name->setText(QStringLiteral("my-run"));
     // As the Save button does, once this tick is over.
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
