@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -229,6 +230,7 @@ TEST(SaveAsEdgesTest, SuggestsTheRunsTimeAndAddsJson) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   form.SetResultsFolder(folder);
+  form.SetSaveEveryResult(true);  // so the folder lists the run's own file
   RunAndWait(form);
   const QString suggested = QString::fromStdString(results::SuggestedFileName(*form.last_run()));
   EXPECT_TRUE(suggested.endsWith("Z.json")) << suggested.toStdString();
@@ -249,18 +251,34 @@ TEST(SaveAsEdgesTest, SuggestsTheRunsTimeAndAddsJson) {
     }
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr || answered) return;
-    answered = true;
-    const QStringList selected = dialog->selectedFiles();
-    shown = selected.isEmpty() ? QString() : selected.constFirst();
-    // Typed without an extension. selectFile() would leave the name field
-    // alone once it has the focus, so the name goes where the user types it.
+    // The user types once the folder's files are listed: the dialog selects
+    // its suggested file again when the listing comes in, which would undo
+    // a name typed before.
+    const auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (list == nullptr || list->model() == nullptr ||
+        list->model()->rowCount(list->rootIndex()) == 0)
+      return;
+    // Typed without an extension, key by key into the focused name field:
+    // the dialog lets go of its suggested file as the user types there, and
+    // only there (it stays selected, and Save takes it, while the field has
+    // no focus).
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (name == nullptr) {
       ADD_FAILURE() << "the file dialog has no name field";
       QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+      answered = true;
       return;
     }
-    name->setText(QStringLiteral("my-run"));
+    if (!name->hasFocus()) {
+      QApplication::setActiveWindow(dialog);
+      name->setFocus();
+      return;
+    }
+    answered = true;
+    const QStringList selected = dialog->selectedFiles();
+    shown = selected.isEmpty() ? QString() : selected.constFirst();
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("my-run"));
     // As the Save button does, once this tick is over.
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
