@@ -2,6 +2,7 @@
 #include "TForm1.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -13,8 +14,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWindow>
+#include <algorithm>
 #include <new>
 
+#include "Affinity.h"
 #include "AppError.h"
 #include "Centring.h"
 #include "Comparison.h"
@@ -32,6 +35,15 @@
 #include "Version.h"
 #include "X11Window.h"
 #include "ui_TForm1.h"
+
+namespace {
+
+// The processors full load puts a thread on.
+int AllowedProcessorCount() {
+  return std::max(static_cast<int>(platform::AllowedProcessors().size()), 1);
+}
+
+}  // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -105,6 +117,12 @@ TForm1::TForm1(QWidget* parent)
     QMenu* menu = CreateResultsMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(ui_->Panel50->mapToGlobal(at));
+  });
+  ui_->Panel51->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui_->Panel51, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu* menu = CreateDiagnosticMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(ui_->Panel51->mapToGlobal(at));
   });
   FormCreate();
 
@@ -261,9 +279,12 @@ void TForm1::SetDiagnosticEnvironment(diag::DiagnosticEnvironment env) {
 }
 
 void TForm1::Button3Click() {
-  RunCommand([this, env = diag_env_] {
-    const diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed, probe_.L2CacheSize,
-                                       probe_.L2CacheSpeed};
+  const std::int32_t threads =
+      DiagnosticThreads() > 0 ? DiagnosticThreads() : AllowedProcessorCount();
+  RunCommand([this, env = diag_env_, threads] {
+    diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed, probe_.L2CacheSize,
+                                 probe_.L2CacheSpeed};
+    caches.Threads = threads;
     diagnostic_running_ = true;
     struct Over {
       bool& running;
@@ -335,6 +356,7 @@ QSettings Settings() {
   return QSettings(QStringLiteral("velistra"), QStringLiteral("velistra"));
 }
 const QString kSaveEveryResultKey = QStringLiteral("results/save_every_result");
+const QString kDiagnosticThreadsKey = QStringLiteral("diagnostic/threads");
 
 }  // namespace
 
@@ -344,6 +366,17 @@ bool TForm1::SaveEveryResult() const {
 
 void TForm1::SetSaveEveryResult(bool on) {
   Settings().setValue(kSaveEveryResultKey, on);
+}
+
+std::int32_t TForm1::DiagnosticThreads() const {
+  bool ok = false;
+  const int threads = Settings().value(kDiagnosticThreadsKey, 1).toInt(&ok);
+  // A value the program never writes counts as the default.
+  return ok && (threads == 0 || threads == 1) ? threads : 1;
+}
+
+void TForm1::SetDiagnosticThreads(std::int32_t threads) {
+  Settings().setValue(kDiagnosticThreadsKey, threads);
 }
 
 void TForm1::KeepRun(std::chrono::system_clock::time_point started, bool save,
@@ -394,6 +427,30 @@ QMenu* TForm1::CreateResultsMenu(QWidget* parent) {
   every->setCheckable(true);
   every->setChecked(SaveEveryResult());
   connect(every, &QAction::toggled, this, [this](bool on) { SetSaveEveryResult(on); });
+  return menu;
+}
+
+QMenu* TForm1::CreateDiagnosticMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("DiagnosticMenu"));
+  auto* choice = new QActionGroup(menu);
+  const std::int32_t current = DiagnosticThreads();
+  const int processors = AllowedProcessorCount();
+  const std::pair<QString, std::int32_t> entries[] = {
+      {QStringLiteral("Test each row on one processor"), 1},
+      {QStringLiteral("Test each row on all %1 processors at once").arg(processors), 0},
+  };
+  for (const auto& [text, threads] : entries) {
+    QAction* action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setChecked(current == threads);
+    // A run keeps the threads it started with; the choice is for the next.
+    action->setEnabled(!command_running_);
+    choice->addAction(action);
+    connect(action, &QAction::toggled, this, [this, threads = threads](bool on) {
+      if (on) SetDiagnosticThreads(threads);
+    });
+  }
   return menu;
 }
 

@@ -73,6 +73,14 @@ class TForm1 : public QWidget {
   bool SaveEveryResult() const;
   void SetSaveEveryResult(bool on);
 
+  // The Diagnostic page's context menu, as a right click on the page opens
+  // it: whether "Test it" runs each row on one processor or on all at once.
+  QMenu* CreateDiagnosticMenu(QWidget* parent);
+  // The threads each row runs on at once, a setting kept between sessions:
+  // 1, or 0 for one per processor the program may use (full load).
+  std::int32_t DiagnosticThreads() const;
+  void SetDiagnosticThreads(std::int32_t threads);
+
   QtScreen& screen() { return *screen_; }
   // The engine's state, for tests: read it only while EngineIdle().
   const bench::Results& results() const { return results_; }

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DiagnosticRun.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <string>
 
+#include "Affinity.h"
 #include "Checked.h"
 #include "Processors.h"
+#include "RowThreads.h"
 
 namespace diag {
 
@@ -58,9 +62,14 @@ DiagnosticEnvironment::DiagnosticEnvironment(const DiagnosticSizes& sizes, const
   alu_burn = [=](platform::Screen& s, const RunState& r, const CacheParameters&, Findings& f) {
     AluFermaTest(s, r, sizes.alu, nullptr, seams, &f);
   };
-  fpu_burn = [=](platform::Screen& s, const RunState& r, const CacheParameters&, Findings& f) {
-    const std::uint8_t threads = processor_count ? processor_count() : platform::ProcessorCount();
-    FpuBurnTest(s, r, threads, sizes.fpu, nullptr, seams, &f);
+  fpu_burn = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
+    std::int32_t threads = processor_count ? processor_count() : platform::ProcessorCount();
+    FpuBurnSize fpu = sizes.fpu;
+    if (c.Threads > 1) {
+      threads = c.Threads;
+      fpu.most_workers = c.Threads;
+    }
+    FpuBurnTest(s, r, threads, fpu, nullptr, seams, &f);
   };
 }
 
@@ -125,6 +134,60 @@ void ShowRowResult(platform::Screen& screen, const RunState& state, std::size_t 
   ShowRowFindings(screen, state, row);
 }
 
+// The FPU burn starts workers of its own; every other row runs on the
+// threads of a full load itself.
+bool StartsItsOwnWorkers(std::size_t row) {
+  return kRowControls[row].slot == Control::Panel59;
+}
+
+// The row's test, on caches.Threads threads at once under full load.
+void RunRowTest(platform::Screen& screen, RunState& state, const CacheParameters& caches,
+                const DiagnosticEnvironment& env, std::size_t row, Findings& findings) {
+  const DiagnosticEnvironment::Test& test = env.*kRowTests[row];
+  if (caches.Threads <= 1 || StartsItsOwnWorkers(row)) {
+    test(screen, state, caches, findings);
+    return;
+  }
+  CacheParameters share = caches;
+  share.RamBlockElements = RamBlockPerThread(caches.RamBlockElements, caches.Threads);
+  RunOnThreads(
+      caches.Threads, platform::AllowedProcessors(), screen, state, findings,
+      [&test, &share](platform::Screen& s, const RunState& r, Findings& f) {
+        test(s, r, share, f);
+      },
+      [&screen, row] { screen.SetTextColor(kRowControls[row].slot, platform::TextColor::kRed); });
+}
+
+// Adds the row's time and the program's processor time over it to the
+// row's load.
+class RowTimer {
+ public:
+  RowTimer(std::optional<RowLoad>& load, std::int32_t threads)
+      : load_(load),
+        threads_(std::max(threads, 1)),
+        started_(std::chrono::steady_clock::now()),
+        processor_started_(ProcessNanoseconds()) {}
+  ~RowTimer() {
+    RowLoad& load = load_.has_value() ? *load_ : load_.emplace();
+    load.threads = threads_;
+    load.nanoseconds =
+        SaturatingAdd(load.nanoseconds, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now() - started_)
+                                            .count());
+    load.processor_nanoseconds =
+        SaturatingAdd(load.processor_nanoseconds,
+                      std::max<std::int64_t>(ProcessNanoseconds() - processor_started_, 0));
+  }
+  RowTimer(const RowTimer&) = delete;
+  RowTimer& operator=(const RowTimer&) = delete;
+
+ private:
+  std::optional<RowLoad>& load_;
+  const std::int32_t threads_;
+  const std::chrono::steady_clock::time_point started_;
+  const std::int64_t processor_started_;
+};
+
 void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& caches,
             const DiagnosticEnvironment& env, HardwareWatch& watch, std::size_t row) {
   // The row's progress texts in the usual colour, or red when an earlier
@@ -139,7 +202,12 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
   watch.SetRow(row, IsMemoryRow(row));
   findings.KeepRateIn(state.OperationRates[row]);
   try {
-    (env.*kRowTests[row])(screen, state, caches, findings);
+    // On one thread the FPU burn still starts up to four workers.
+    const RowTimer timer(state.Loads[row],
+                         caches.Threads <= 1 && StartsItsOwnWorkers(row)
+                             ? std::min<std::int32_t>(platform::ProcessorCount(), 4)
+                             : caches.Threads);
+    RunRowTest(screen, state, caches, env, row, findings);
   } catch (...) {
     watch.Read();
     watch.SetRow(std::nullopt, false);
@@ -208,6 +276,7 @@ void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParam
   WatchedScreen watched(screen, watch);
   watch.Read();
   state.OperationRates = {};
+  state.Loads = {};
   ElapsedTimer timer(env);
   try {
     do {

@@ -55,8 +55,10 @@ std::string WrongValueText(const WrongValue& wrong) {
   } else {
     where = "iteration " + std::to_string(wrong.where);
   }
-  return "row " + std::to_string(wrong.row) + ", pass " + std::to_string(wrong.pass) + ", " +
-         wrong.check + ": " + where + ", expected " + HexText(wrong.expected) + ", found " +
+  const std::string thread =
+      wrong.thread > 0 ? ", thread " + std::to_string(wrong.thread) : std::string();
+  return "row " + std::to_string(wrong.row) + ", pass " + std::to_string(wrong.pass) + thread +
+         ", " + wrong.check + ": " + where + ", expected " + HexText(wrong.expected) + ", found " +
          HexText(wrong.found);
 }
 
@@ -77,7 +79,8 @@ void Findings::Wrong(const char* check, Place place, std::int64_t where, Bits ex
                      Bits found) {
   const std::int64_t before = *count_;
   *count_ = SaturatingAdd(*count_, 1);
-  if (!first_->has_value()) *first_ = WrongValue{row_, pass_, check, place, where, expected, found};
+  if (!first_->has_value())
+    *first_ = WrongValue{row_, pass_, check, place, where, expected, found, thread_};
   Counted(before);
 }
 

@@ -53,11 +53,15 @@ struct WrongValue {
   std::int64_t where = 0;
   Bits expected;
   Bits found;
+  // Of a row that ran on several threads, the one that met it (1 for the
+  // first); 0 for a row on one thread.
+  std::int32_t thread = 0;
   bool operator==(const WrongValue&) const = default;
 };
 
 // "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001,
-// found 0x0000040000000001".
+// found 0x0000040000000001"; "row 2, pass 1, thread 3, reading: ..." where
+// the row ran on several threads (the offset is in that thread's block).
 std::string WrongValueText(const WrongValue& wrong);
 
 // A row's result as its slot shows it: "done: " for a row whose test ran to
@@ -114,10 +118,14 @@ class Findings {
   const std::optional<WrongValue>& first() const { return *first_; }
   int row() const { return row_; }
   std::int32_t pass() const { return pass_; }
+  // The thread the wrong values met from now on are told of (0: the row
+  // runs on one thread).
+  void SetThread(std::int32_t thread) { thread_ = thread; }
 
  private:
   int row_ = 0;
   std::int32_t pass_ = 0;
+  std::int32_t thread_ = 0;
   std::int64_t own_count_ = 0;
   std::optional<WrongValue> own_first_;
   std::optional<OperationRate> own_rate_;

@@ -321,10 +321,11 @@ class StepSpeed {
 };
 
 template <typename Value, typename Second>
-std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::uint8_t threads,
+std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::int32_t threads,
                         const FpuBurnSize& size, Value value, Second second,
                         const StressSeams& seams, Findings& found) {
-  const int workers = std::clamp(static_cast<int>(threads), 1, kMaxWorkers);
+  const int workers =
+      std::clamp(threads, 1, size.most_workers > 0 ? size.most_workers : kMaxWorkers);
   const std::int32_t workload = size.workload == 0 ? kRealWorkload : size.workload;
   const std::vector<Reference> known = KnownAnswers(workload);
   const VectorBurn& burn = VectorBurnFor(WidestVectorUnit(ThisProcessorsVectorSupport()));
@@ -393,7 +394,7 @@ long double FpuBurnReference(std::int32_t argument) {
   return sqrtl(x) + c + expl(c);
 }
 
-std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
+std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::int32_t threads,
                          FpuBurnSize size, SecondFpuWork second, const StressSeams& seams,
                          Findings* findings) {
   Findings own;

@@ -22,6 +22,21 @@ inline constexpr std::size_t kRowCount = 8;
 // The RAM rows' block: 64 MiB of 64-bit elements.
 inline constexpr std::int64_t kRamBlockElements = 8388608;
 
+// How a row ran over a run: on how many threads at once, for how long, and
+// the processor time the whole program used meanwhile (all its threads).
+struct RowLoad {
+  std::int32_t threads = 1;
+  std::int64_t nanoseconds = 0;
+  std::int64_t processor_nanoseconds = 0;
+  // The share of the threads' processors the program kept busy (0 .. 1).
+  double Share() const {
+    return nanoseconds > 0 && threads > 0 ? static_cast<double>(processor_nanoseconds) /
+                                                (static_cast<double>(nanoseconds) * threads)
+                                          : 0.0;
+  }
+  bool operator==(const RowLoad&) const = default;
+};
+
 struct RunState {
   // Raised: no test may go on. Raised from start-up until the first run.
   bool StopFlag = true;
@@ -37,6 +52,8 @@ struct RunState {
   // Per row, the rate of the floating-point operations its test counted
   // over the run (the FPU burn's vector chains); none for the other rows.
   std::array<std::optional<OperationRate>, kRowCount> OperationRates{};
+  // Per row, how it ran over the run; none for a row the run did not reach.
+  std::array<std::optional<RowLoad>, kRowCount> Loads{};
 };
 
 struct CacheParameters {
@@ -48,6 +65,10 @@ struct CacheParameters {
   std::int32_t L2CacheSpeed = 0;
   // The RAM rows' block in 64-bit elements, a multiple of 16.
   std::int64_t RamBlockElements = kRamBlockElements;
+  // Full load: the threads each row runs on at once, each with a block of
+  // its own (the RAM rows' share RamBlockElements) and its own counts; the
+  // FPU burn starts this many workers per step. 1: as the page always ran.
+  std::int32_t Threads = 1;
 };
 
 }  // namespace diag

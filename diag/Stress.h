@@ -162,6 +162,9 @@ struct FpuBurnSize {
   // workload, at least 1 (the real workload makes a vector phase of about
   // a third of the step with AVX2).
   std::int32_t vector_passes = 0;
+  // The most workers a step starts; 0: four. Full load lifts it to one
+  // worker per processor.
+  std::int32_t most_workers = 0;
 };
 // The second computation of each worker; tests pass one that differs.
 using SecondFpuWork = FpuValueFunction;
@@ -172,9 +175,9 @@ long double FpuBurnValue(std::int32_t argument);
 // The same value by another method, the C library's cosl, expl and sqrtl:
 // within a few units in the last place of FpuBurnValue on a sound unit.
 long double FpuBurnReference(std::int32_t argument);
-// min(threads, 4) workers (at least one) per step compute a fixed extended
-// workload twice and compare bit for bit, and compare a sample of the
-// arguments with the references the window thread computed at the start
+// min(threads, 4) workers (at least one; size.most_workers in place of 4) per step compute a fixed
+// extended workload twice and compare bit for bit, and compare a sample of the arguments with the
+// references the window thread computed at the start
 // ("known answers", within 16 units in the last place). A step finished in
 // less than a quarter of the fastest earlier step (of at least 100 ms, by
 // seams.clock) is one more wrong value ("speed", with the milliseconds
@@ -190,7 +193,7 @@ long double FpuBurnReference(std::int32_t argument);
 // the longest worker's) go to the findings' rate, under the unit's name. A stop seen at a pump
 // while the workers compute ends their step early: the vector passes after the one in progress and
 // the extended values after the next 1024 are left out, and the step is not judged by its speed.
-std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::uint8_t threads,
+std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::int32_t threads,
                          FpuBurnSize size = {}, SecondFpuWork second = nullptr,
                          const StressSeams& seams = {}, Findings* findings = nullptr);
 

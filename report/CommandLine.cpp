@@ -113,6 +113,15 @@ const CLI::Validator kRowList(
     },
     RangeName(1, kLastRow));
 
+// --threads: a count, or "all" for one thread per processor.
+constexpr std::int32_t kMostThreads = 1024;
+const CLI::Validator kThreadCount(
+    [](std::string& value) -> std::string {
+      if (value == "all" || PlainNumber(value, 1, kMostThreads)) return {};
+      return NotInRange(value, 1, kMostThreads) + " (or all)";
+    },
+    RangeName(1, kMostThreads) + " or all");
+
 const CLI::Validator kPassCount(
     [](std::string& value) -> std::string {
       return PlainNumber(value, 1, kMostPasses) ? std::string() : NotInRange(value, 1, kMostPasses);
@@ -229,6 +238,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
           ->allow_extra_args(false)
           ->type_name("SIZE")
           ->needs(diag);
+  std::string threads;
+  app.add_option("--threads", threads,
+                 "Full load: each checked row runs on N processors at once (\"all\": every "
+                 "processor the program may use; default 1), each thread with a block of its own; "
+                 "the RAM rows' threads share --ram-size out equally")
+      ->check(kThreadCount)
+      ->type_name("N|all")
+      ->needs(diag);
   CLI::Option* json =
       app.add_flag("--json", options.json,
                    "Print one JSON document of everything that was run instead of text lines");
@@ -301,6 +318,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
             true;
   }
   if (!passes.empty()) options.selection.passes = *PlainNumber(passes, 1, kMostPasses);
+  if (!threads.empty())
+    options.selection.threads = threads == "all" ? 0 : *PlainNumber(threads, 1, kMostThreads);
   return std::nullopt;
 }
 

@@ -38,15 +38,23 @@ Json DiagnosticJson(const Diagnostic& d) {
                                     {"expected", w->expected},
                                     {"found", w->found},
                                     {"text", w->text}};
+    if (const auto& w = row.first_wrong_value; w && w->thread > 0)
+      entry["first_wrong_value"]["thread"] = w->thread;
     if (!row.hardware_reported.empty()) entry["hardware_reported"] = row.hardware_reported;
     if (const auto& r = row.rate)
       entry["rate"] = {{"unit", r->unit},
                        {"operations", r->operations},
                        {"seconds", r->seconds},
                        {"operations_per_second", r->per_second}};
+    if (const auto& l = row.load)
+      entry["load"] = {{"threads", l->threads},
+                       {"seconds", l->seconds},
+                       {"processor_seconds", l->processor_seconds},
+                       {"busy_share", l->busy_share}};
     rows.push_back(std::move(entry));
   }
   return {{"rows", std::move(rows)},
+          {"threads", d.threads},
           {"passes", d.passes},
           {"elapsed_seconds", d.elapsed_seconds},
           {"stopped", d.stopped},

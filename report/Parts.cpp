@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Parts.h"
 
+#include <algorithm>
+
+#include "Affinity.h"
 #include "Pages.h"
 
 namespace report {
@@ -67,13 +70,18 @@ Line SlotLine(const TextScreen& screen, const Slot& slot) {
 
 }  // namespace
 
+std::int32_t ThreadsOf(const DiagnosticSelection& selection) {
+  if (selection.threads > 0) return selection.threads;
+  return std::max(static_cast<std::int32_t>(platform::AllowedProcessors().size()), 1);
+}
+
 void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
                    const diag::DiagnosticEnvironment& env,
                    const std::function<bool()>& interrupt_requested) {
   const DiagnosticScreen answers(session, selection, interrupt_requested);
   const diag::CacheParameters caches{session.probe.L1CacheSize, session.probe.L1CacheSpeed,
                                      session.probe.L2CacheSize, session.probe.L2CacheSpeed,
-                                     selection.ram_bytes / 8};
+                                     selection.ram_bytes / 8,   ThreadsOf(selection)};
   diag::StartDiagnostic(session.screen, session.diag_state, caches, env);
 }
 
@@ -138,7 +146,14 @@ std::optional<FirstWrongValue> FirstWrongValueOf(const std::optional<diag::Wrong
                          wrong->where,
                          diag::HexText(wrong->expected),
                          diag::HexText(wrong->found),
-                         diag::WrongValueText(*wrong)};
+                         diag::WrongValueText(*wrong),
+                         wrong->thread};
+}
+
+std::optional<RowLoad> LoadOf(const std::optional<diag::RowLoad>& load) {
+  if (!load) return std::nullopt;
+  return RowLoad{load->threads, static_cast<double>(load->nanoseconds) / 1e9,
+                 static_cast<double>(load->processor_nanoseconds) / 1e9, load->Share()};
 }
 
 std::optional<OperationRate> RateOf(const std::optional<diag::OperationRate>& rate) {
@@ -154,13 +169,14 @@ Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& sta
   Diagnostic d;
   for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i) {
     if (!selection.rows[i]) continue;
-    d.rows.push_back({static_cast<int>(i) + 1, diag::kRowKeys[i],
-                      std::string(kDiagnosticRows[i].caption),
-                      screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
-                      FirstWrongValueOf(state.FirstWrongValue[i]),
-                      diag::RowHardwareText(state.Hardware, i), RateOf(state.OperationRates[i])});
+    d.rows.push_back(
+        {static_cast<int>(i) + 1, diag::kRowKeys[i], std::string(kDiagnosticRows[i].caption),
+         screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
+         FirstWrongValueOf(state.FirstWrongValue[i]), diag::RowHardwareText(state.Hardware, i),
+         RateOf(state.OperationRates[i]), LoadOf(state.Loads[i])});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
+  d.threads = ThreadsOf(selection);
   d.passes = state.PassCount;
   d.elapsed_seconds = state.ElapsedSeconds;
   d.stopped = state.StopFlag;

@@ -38,9 +38,15 @@ struct Session {
 struct DiagnosticSelection {
   std::array<bool, diag::kRowCount> rows{true, true, true, true, true, true, true, true};
   std::int32_t passes = 1;
-  // The RAM rows' block.
+  // The RAM rows' block; under full load each thread gets an equal share.
   std::int64_t ram_bytes = diag::kRamBlockElements * 8;
+  // The threads each row runs on at once; 0: one per processor the program
+  // may use.
+  std::int32_t threads = 1;
 };
+
+// The threads a selection's rows run on.
+std::int32_t ThreadsOf(const DiagnosticSelection& selection);
 
 // Each throws what the engine throws; what was written stays on the screen.
 // The show event and then the activation of the main window.

@@ -201,6 +201,16 @@ void AddDiagnostic(Metrics& m, const Diagnostic& d) {
     m.Add("velistra_diagnostic_errors_found", "Wrong values a diagnostic row met.",
           {{"row", std::to_string(row.row)}, {"test", row.caption}},
           static_cast<double>(row.errors_found));
+  for (const DiagnosticRow& row : d.rows) {
+    if (!row.load) continue;
+    const Labels labels = {{"row", std::to_string(row.row)}, {"test", row.caption}};
+    m.Add("velistra_diagnostic_row_seconds", "How long a diagnostic row ran, over its passes.",
+          labels, row.load->seconds);
+    m.Add("velistra_diagnostic_row_busy_ratio",
+          "The program's processor time over a row, per processor its threads had.", labels,
+          row.load->busy_share);
+  }
+  m.Add("velistra_diagnostic_threads", "Threads each diagnostic row ran on at once.", d.threads);
   m.Add("velistra_diagnostic_errors_found_all_rows", "Wrong values the diagnostic met in all.",
         static_cast<double>(d.errors_found));
   m.Add("velistra_diagnostic_passes", "Diagnostic passes made.", d.passes);

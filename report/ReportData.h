@@ -63,6 +63,9 @@ struct FirstWrongValue {
   std::string expected;  // hexadecimal, "0x..."
   std::string found;
   std::string text;  // as the slot's hint gives it
+  // Of a row that ran on several threads, the one that met it (1 for the
+  // first); 0 for a row on one thread.
+  std::int32_t thread{};
 };
 
 // How fast a diagnostic row computed: the floating-point operations its
@@ -72,6 +75,16 @@ struct OperationRate {
   std::int64_t operations{};
   double seconds{};
   double per_second{};
+};
+
+// How a diagnostic row ran over the run: on how many threads at once, its
+// time, and the processor time the program used meanwhile; busy_share is
+// that time over the threads' processors' (1 when each was kept busy).
+struct RowLoad {
+  std::int32_t threads{};
+  double seconds{};
+  double processor_seconds{};
+  double busy_share{};
 };
 
 struct DiagnosticRow {
@@ -84,10 +97,12 @@ struct DiagnosticRow {
   // What the hardware's reports said while the row ran ("" for nothing).
   std::string hardware_reported;
   std::optional<OperationRate> rate;  // the FPU burn's vector chains
+  std::optional<RowLoad> load;        // none for a row the run did not reach
 };
 
 struct Diagnostic {
   std::vector<DiagnosticRow> rows;  // the rows that were selected
+  std::int32_t threads = 1;         // the threads each row ran on at once
   std::int32_t passes{};
   std::int64_t elapsed_seconds{};
   bool stopped = false;  // ended by "Stop it" (Ctrl-C)

@@ -111,6 +111,16 @@ std::string RateText(const OperationRate& rate) {
          std::to_string(ms) + " ms; a fused multiply-add counts 2)";
 }
 
+// "time: 12.3 s on 2 threads, processors busy 98 %", in tenths whatever
+// the locale.
+std::string LoadText(const RowLoad& load) {
+  const auto tenths = static_cast<std::int64_t>(std::llround(load.seconds * 10));
+  const auto percent = static_cast<std::int64_t>(std::llround(load.busy_share * 100));
+  return "time: " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s on " +
+         std::to_string(load.threads) + (load.threads == 1 ? " thread" : " threads") +
+         ", processors busy " + std::to_string(percent) + " %";
+}
+
 void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
   out << "\nStability diagnostic\n";
   for (const DiagnosticRow& row : d.rows) {
@@ -121,8 +131,10 @@ void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
     if (!row.hardware_reported.empty())
       out << "    hardware reported: " << row.hardware_reported << '\n';
     if (row.rate) out << "    " << RateText(*row.rate) << '\n';
+    if (row.load) out << "    " << LoadText(*row.load) << '\n';
   }
-  out << "  Passes: " << d.passes << '\n'
+  out << "  Threads per row: " << d.threads << '\n'
+      << "  Passes: " << d.passes << '\n'
       << "  Stopped by user: " << (d.stopped ? "yes" : "no") << '\n'
       << "  Status line: " << d.status << '\n'
       << "  Errors found: " << d.errors_found << '\n';

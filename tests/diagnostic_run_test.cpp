@@ -7,7 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "AppError.h"
@@ -515,6 +521,157 @@ TEST(DiagnosticRunTest, AnErrorKeepsWhatTheRowFoundBeforeIt) {
   EXPECT_EQ(screen.hints[Control::Panel56],
             "Wrong values found: 2. First: row 4, pass 1, reading: byte offset 0x10, expected "
             "0x0000000000000000, found 0x0000000000000004.");
+}
+
+// ---- full load: each row on several threads at once ---------------------------------
+
+// Whether a test runs on the thread that shows its texts: the other
+// threads' screens show nothing.
+bool ShowsItsTexts(platform::Screen& s, Control slot) {
+  s.SetText(slot, "running");
+  return s.Text(slot) == "running";
+}
+
+// Waits, pumping, until the run's stop flag reaches this thread; false
+// after ten seconds without it.
+bool PumpUntilStopped(platform::Screen& s, const RunState& r) {
+  for (int i = 0; i < 10000 && !r.StopFlag; ++i) {
+    s.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return r.StopFlag;
+}
+
+TEST(FullLoadTest, EachRowRunsOnEveryThreadWithItsOwnShareAndTheCountsAddUp) {
+  UserScreen screen;
+  CheckAll(screen, true);
+  RunState state;
+  FakeRun run(screen);
+  std::mutex mutex;
+  std::map<int, std::set<std::thread::id>> threads_of_row;
+  std::set<std::int64_t> ram_blocks;
+  std::vector<std::int32_t> fpu_threads;
+  DiagnosticEnvironment::Test* tests[] = {&run.env.l1_write, &run.env.l1_read,   &run.env.l2_write,
+                                          &run.env.l2_read,  &run.env.ram_write, &run.env.ram_read,
+                                          &run.env.alu_burn};
+  for (int i = 0; i < 7; ++i)
+    *tests[i] = [&, i](platform::Screen& s, const RunState&, const CacheParameters& c,
+                       Findings& found) {
+      const bool shows = ShowsItsTexts(s, kRowControls[static_cast<std::size_t>(i)].slot);
+      {
+        std::lock_guard lock(mutex);
+        threads_of_row[i].insert(std::this_thread::get_id());
+        ram_blocks.insert(c.RamBlockElements);
+      }
+      // Row 5: every thread meets one wrong value. Row 6: only the threads
+      // that show nothing do.
+      if (i == 4 || (i == 5 && !shows))
+        found.Wrong("address in address", Place::kByteOffset, 0x28, Bits64(0x28), Bits64(0));
+      s.Pump();
+    };
+  run.env.fpu_burn = [&](platform::Screen& s, const RunState&, const CacheParameters& c,
+                         Findings&) {
+    std::lock_guard lock(mutex);
+    fpu_threads.push_back(c.Threads);
+    s.Pump();
+  };
+  CacheParameters caches;
+  caches.RamBlockElements = 3000;
+  caches.Threads = 3;
+  StartDiagnostic(screen, state, caches, run.env);
+
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(threads_of_row[i].size(), 3u) << "row " << i + 1;
+    ASSERT_TRUE(state.Loads[static_cast<std::size_t>(i)].has_value());
+    EXPECT_EQ(state.Loads[static_cast<std::size_t>(i)]->threads, 3);
+    EXPECT_GT(state.Loads[static_cast<std::size_t>(i)]->nanoseconds, 0);
+  }
+  // An equal share of the block, in whole groups of 16 elements.
+  EXPECT_EQ(ram_blocks, (std::set<std::int64_t>{992}));
+  // The FPU burn starts its own workers, one per thread of the load.
+  EXPECT_EQ(fpu_threads, (std::vector<std::int32_t>{3}));
+  EXPECT_EQ(state.Loads[7]->threads, 3);
+
+  EXPECT_EQ(state.ErrorsFound[4], 3);
+  EXPECT_EQ(screen.Text(Control::Panel54), "done: 3 errors");
+  EXPECT_EQ(state.FirstWrongValue[4]->thread, 1);
+  EXPECT_EQ(state.ErrorsFound[5], 2);
+  EXPECT_EQ(screen.Text(Control::Panel57), "done: 2 errors");
+  // The lowest thread that met one.
+  EXPECT_EQ(screen.hints[Control::Panel57],
+            "Wrong values found: 2. First: row 6, pass 1, thread 2, address in address: byte "
+            "offset 0x28, expected 0x0000000000000028, found 0x0000000000000000.");
+  EXPECT_EQ(screen.Text(Control::Label64), "Errors found: 5");
+}
+
+// A screen that runs one action at every pump.
+class EveryPumpScreen : public ColorScreen {
+ public:
+  void Pump() override {
+    ColorScreen::Pump();
+    if (at_every_pump) at_every_pump();
+  }
+  std::function<void()> at_every_pump;
+};
+
+TEST(FullLoadTest, AnotherThreadsWrongValueTurnsTheRowRedAndStopItReachesEveryThread) {
+  // Row 2 on two threads: the thread that shows nothing meets a wrong value
+  // and waits for the stop; the user clicks "Stop it" once the slot is red.
+  EveryPumpScreen screen;
+  CheckAll(screen, false);
+  screen.checked[Control::CheckBox1] = true;
+  RunState state;
+  FakeRun run(screen);
+  std::atomic<int> stopped{0};
+  run.env.l1_read = [&](platform::Screen& s, const RunState& r, const CacheParameters&,
+                        Findings& found) {
+    if (!ShowsItsTexts(s, Control::Panel55))
+      found.Wrong("reading", Place::kByteOffset, 0x10, Bits64(1), Bits64(0));
+    if (PumpUntilStopped(s, r)) ++stopped;
+  };
+  screen.at_every_pump = [&] {
+    if (screen.Color(Control::Panel55) == platform::TextColor::kRed) RequestStop(screen, state);
+  };
+  CacheParameters caches;
+  caches.Threads = 2;
+  StartDiagnostic(screen, state, caches, run.env);
+  EXPECT_EQ(stopped, 2);
+  EXPECT_EQ(screen.Text(Control::Panel55), "stopped: 1 error");
+  EXPECT_EQ(screen.Color(Control::Panel55), platform::TextColor::kRed);
+  EXPECT_EQ(state.FirstWrongValue[1]->thread, 2);
+  // Red came while the row still ran: before "Stop it" took effect.
+  const auto red = std::find(screen.log.begin(), screen.log.end(), "Panel55 red");
+  const auto stop =
+      std::find(screen.log.begin(), screen.log.end(), "Label64=Test\"s stoped by user");
+  EXPECT_LT(red, stop);
+}
+
+TEST(FullLoadTest, AnErrorInOneThreadEndsTheOthersAndIsRaisedWithWhatTheyFound) {
+  // Row 7 on three threads: the two that show nothing each meet a wrong
+  // value and then fail; the one that shows its texts would run until a
+  // stop and is ended by their error instead.
+  UserScreen screen;
+  CheckAll(screen, false);
+  screen.checked[Control::CheckBox8] = true;
+  RunState state;
+  FakeRun run(screen);
+  run.env.alu_burn = [&](platform::Screen& s, const RunState& r, const CacheParameters&,
+                         Findings& found) {
+    if (ShowsItsTexts(s, Control::Panel58)) {
+      PumpUntilStopped(s, r);
+      ADD_FAILURE() << "the thread that shows its texts ran on";
+      return;
+    }
+    found.Wrong("known answers", Place::kIteration, 1, Bits32(2), Bits32(10));
+    throw platform::AppError("Range check error");
+  };
+  CacheParameters caches;
+  caches.Threads = 3;
+  EXPECT_THROW(StartDiagnostic(screen, state, caches, run.env), platform::AppError);
+  EXPECT_EQ(state.ErrorsFound[6], 2);
+  EXPECT_FALSE(state.StopFlag);
+  EXPECT_EQ(screen.hints[Control::Panel58].substr(0, 50),
+            "Wrong values found: 2. First: row 7, pass 1, threa");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +239,42 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
       EXPECT_NE(text.out.find("    first wrong value: " + e.first + "\n"), std::string::npos)
           << name << "\n"
           << text.out;
+    }
+  }
+}
+
+// Under full load every thread works on a block of its own with the same
+// fault, so each catches what one thread catches: the rows that catch a
+// fault stay the same and their counts are the threads' times one thread's
+// (the FPU burn's, workers' times: it starts two on one thread here).
+TEST(FaultInjectionTest, UnderFullLoadEveryThreadCatchesTheFaultInItsOwnBlock) {
+  const std::vector<Fault> faults = testing_support::FaultTable();
+  // The faults that hit every block alike; the others happen once per row.
+  for (const char* name :
+       {"a stuck-at-0 bit", "two aliased pages", "a deterministic PowerInt64 fault",
+        "a deterministic FPU fault", "a wrong vector unit"}) {
+    SCOPED_TRACE(name);
+    const Fault* fault = FaultNamed(faults, name);
+    ASSERT_NE(fault, nullptr);
+    std::array<std::array<std::int64_t, diag::kRowCount>, 2> counts{};
+    for (const std::int32_t threads : {1, 3}) {
+      testing_support::RecordingScreen screen;
+      for (const auto& row : diag::kRowControls) screen.checked[row.check_box] = true;
+      diag::RunState state;
+      diag::CacheParameters caches;
+      caches.RamBlockElements = kRamElements * threads;
+      caches.Threads = threads;
+      diag::StartDiagnostic(screen, state, caches, FaultyMachine(fault));
+      counts[threads == 1 ? 0 : 1] = state.ErrorsFound;
+    }
+    EXPECT_GT(std::accumulate(counts[0].begin(), counts[0].end(), std::int64_t{0}), 0);
+    for (std::size_t i = 0; i < diag::kRowCount; ++i) {
+      const std::int64_t one = counts[0][i];
+      const std::int64_t full = counts[1][i];
+      if (i == 7)
+        EXPECT_EQ(full * 2, one * 3) << "row 8";
+      else
+        EXPECT_EQ(full, one * 3) << "row " << i + 1;
     }
   }
 }

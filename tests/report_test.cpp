@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "Affinity.h"
 #include "ExpositionParser.h"
 #include "FakeMachine.h"
 #include "FakeSysfs.h"
@@ -293,7 +295,16 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
   EXPECT_EQ(bench["total_score"], 37558);
   EXPECT_EQ(bench["result_code"], "RIYYOTTIYQETTU.WUT");
 
-  const Json& d = doc["diagnostic"];
+  Json d = doc["diagnostic"];
+  // Each row's time and load: figures of the machine, so their kinds only.
+  for (Json& row : d["rows"]) {
+    EXPECT_EQ(row["load"]["threads"], 1);
+    EXPECT_GE(row["load"]["seconds"].get<double>(), 0);
+    EXPECT_GE(row["load"]["processor_seconds"].get<double>(), 0);
+    EXPECT_GE(row["load"]["busy_share"].get<double>(), 0);
+    row.erase("load");
+  }
+  EXPECT_EQ(d["threads"], 1);
   EXPECT_EQ(d["rows"], Json::parse(R"([
       {"row": 2, "key": "cache_l1_read", "caption": "Cache L1 Data read", "text": "done: Ok",
        "errors_found": 0},
@@ -317,6 +328,11 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
       {{"extra"}, "The following argument was not expected: extra"},
       {{"--rows", "1"}, "--rows requires --diag"},
       {{"--passes", "2"}, "--passes requires --diag"},
+      {{"--threads", "2"}, "--threads requires --diag"},
+      {{"--diag", "--threads", "0"}, "--threads: Value 0 not in range 1 to 1024 (or all)"},
+      {{"--diag", "--threads", "1025"}, "--threads: Value 1025 not in range 1 to 1024 (or all)"},
+      {{"--diag", "--threads", "All"}, "--threads: Value All not in range 1 to 1024 (or all)"},
+      {{"--diag", "--threads", "02"}, "--threads: Value 02 not in range 1 to 1024 (or all)"},
       {{"--diag", "--rows", "9"}, "--rows: Value 9 not in range 1 to 8"},
       {{"--diag", "--rows", "1,0"}, "--rows: Value 0 not in range 1 to 8"},
       {{"--diag", "--rows", "2,x"}, "--rows: Value x not in range 1 to 8"},
@@ -467,6 +483,15 @@ TEST(CommandLineTest, RamSizeTakesASizeWithAUnitUpToTheMemoryAvailable) {
 
 // ---- diagnostic --------------------------------------------------------------------
 
+// The report without its rows' time lines, whose figures are the machine's.
+std::string WithoutTimes(const std::string& out) {
+  std::istringstream in(out);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("    time: ", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
 // Row 2 runs the real L1 read test on a small block; from step 50 on, two
 // of its elements have the wrong value.
 report::ReportEnvironment WithWrongValuesInRow2(report::ReportEnvironment env) {
@@ -487,11 +512,12 @@ TEST(DiagnosticReportTest, WrongValuesExitOneAndShowPerRow) {
   const Outcome o =
       Report(WithWrongValuesInRow2(FakeMachine()), {"--diag", "--rows", "2,7", "--passes", "2"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.out.find(R"(
+  EXPECT_NE(WithoutTimes(o.out).find(R"(
 Stability diagnostic
   Cache L1 Data read: done: 408 errors (errors found: 408)
     first wrong value: row 2, pass 1, reading: byte offset 0x8, expected 0x0000000000000001, found 0x0000000000000000
   [ALU] Ferma formula: done: Ok (errors found: 0)
+  Threads per row: 1
   Passes: 2
   Stopped by user: no
   Status line: Errors found: 408
@@ -502,6 +528,47 @@ Stability diagnostic
 
   // The same rows without the wrong values.
   EXPECT_EQ(Report(FakeMachine(), {"--diag", "--rows", "2,7", "--passes", "2"}).status, 0);
+}
+
+// --threads N runs each checked row on N threads at once and says so per
+// row; "all" is one per processor the program may use. The RAM rows'
+// threads share the block.
+TEST(DiagnosticReportTest, FullLoadRunsEachRowOnTheThreadsAskedFor) {
+  const int processors = static_cast<int>(platform::AllowedProcessors().size());
+  for (const auto& [asked, threads] :
+       std::vector<std::pair<std::string, int>>{{"3", 3}, {"all", processors}}) {
+    SCOPED_TRACE(asked);
+    report::ReportEnvironment env = FakeMachine();
+    std::mutex mutex;
+    std::vector<std::int64_t> blocks;
+    env.diagnostic.ram_write = [&](platform::Screen&, const diag::RunState&,
+                                   const diag::CacheParameters& c, diag::Findings& f) {
+      std::lock_guard lock(mutex);
+      blocks.push_back(c.RamBlockElements);
+      f.Wrong("address in address", diag::Place::kByteOffset, 8, diag::Bits64(8), diag::Bits64(0));
+    };
+    const Outcome json =
+        Report(env, {"--diag", "--rows", "5", "--ram-size", "1M", "--threads", asked, "--json"});
+    EXPECT_EQ(json.status, 1);
+    const std::int64_t share = 131072 / threads;
+    EXPECT_EQ(blocks,
+              std::vector<std::int64_t>(static_cast<std::size_t>(threads), share - share % 16));
+    const Json d = Json::parse(json.out)["diagnostic"];
+    EXPECT_EQ(d["threads"], threads);
+    EXPECT_EQ(d["rows"][0]["load"]["threads"], threads);
+    EXPECT_EQ(d["rows"][0]["errors_found"], threads);
+    EXPECT_EQ(d["rows"][0]["first_wrong_value"]["thread"], 1);
+    EXPECT_EQ(d["rows"][0]["first_wrong_value"]["text"],
+              "row 5, pass 1, thread 1, address in address: byte offset 0x8, expected "
+              "0x0000000000000008, found 0x0000000000000000");
+
+    const Outcome text = Report(env, {"--diag", "--rows", "5", "--threads", asked});
+    EXPECT_NE(text.out.find(" s on " + std::to_string(threads) + " threads, processors busy "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  Threads per row: " + std::to_string(threads) + "\n"),
+              std::string::npos);
+  }
 }
 
 TEST(DiagnosticReportTest, HardwareReportsShowAndARisingCountExitsOne) {
@@ -543,10 +610,11 @@ TEST(DiagnosticReportTest, HardwareReportsShowAndARisingCountExitsOne) {
   };
   o = Report(env, {"--diag", "--rows", "6,7"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.out.find(R"(
+  EXPECT_NE(WithoutTimes(o.out).find(R"(
   RAM Controler read: done: Ok (errors found: 0)
     hardware reported: 1 corrected memory error (mc0)
   [ALU] Ferma formula: done: Ok (errors found: 0)
+  Threads per row: 1
   Passes: 1
   Stopped by user: no
   Status line: Hardware reported: 1 corrected memory error

@@ -31,6 +31,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Affinity.h"
 #include "Centring.h"
 #include "ComparisonDialog.h"
 #include "FakeMachine.h"
@@ -1200,6 +1201,58 @@ TEST(ResultsMenuTest, OpenResultsFolderMakesItAndSaysWhenNothingOpensIt) {
   EXPECT_EQ(notices[0], QString::fromStdString("No program on this desktop opens folders.\n"
                                                "The results folder is " +
                                                folder));
+}
+
+// A right click on the Diagnostic page (a row's caption passes it on)
+// opens the menu of threads; the choice reaches every row of the next
+// "Test it" and is kept.
+TEST(DiagnosticMenuTest, TheThreadsChosenReachEveryRowAndAreKept) {
+  TestForm form;
+  ShowStarted(form);
+  const int processors = static_cast<int>(platform::AllowedProcessors().size());
+  std::mutex mutex;
+  std::vector<std::int32_t> threads_seen;
+  diag::DiagnosticEnvironment env = FakeDiagnostic();
+  env.l1_write = [&](platform::Screen&, const diag::RunState&, const diag::CacheParameters& c) {
+    std::lock_guard lock(mutex);
+    threads_seen.push_back(c.Threads);
+    return std::int64_t{0};
+  };
+  form.SetDiagnosticEnvironment(env);
+  const auto test_it = [&] {
+    threads_seen.clear();
+    QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
+    WaitIdle(form);
+    return threads_seen;
+  };
+  EXPECT_EQ(test_it(), std::vector<std::int32_t>{1});
+
+  QWidget* target = Find(form, "Label60");
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          target->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(target, &click);
+  QMenu* menu = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "DiagnosticMenu" && w->isVisible()) menu = qobject_cast<QMenu*>(w);
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (const QAction* a : menu->actions()) texts << a->text();
+  EXPECT_EQ(texts,
+            QStringList({"Test each row on one processor",
+                         QString("Test each row on all %1 processors at once").arg(processors)}));
+  EXPECT_TRUE(menu->actions()[0]->isChecked());
+  menu->actions()[1]->trigger();
+  menu->close();
+  EXPECT_EQ(form.DiagnosticThreads(), 0);
+  // Row 1 runs once on each processor, each thread told how many there are.
+  EXPECT_EQ(test_it(), std::vector<std::int32_t>(static_cast<std::size_t>(processors),
+                                                 static_cast<std::int32_t>(processors)));
+
+  std::unique_ptr<QMenu> again(form.CreateDiagnosticMenu(&form));
+  EXPECT_TRUE(again->actions()[1]->isChecked());
+  again->actions()[0]->trigger();
+  EXPECT_EQ(form.DiagnosticThreads(), 1);
+  EXPECT_EQ(test_it(), std::vector<std::int32_t>{1});
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "RowThreads.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Affinity.h"
+#include "Checked.h"
+#include "FloatingPoint.h"
+#include "KeepAlive.h"
+#include "Thread.h"
+
+namespace diag {
+
+namespace {
+
+// What the calling thread tells the others and they tell it.
+struct Shared {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> met_wrong{false};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int finished = 0;
+
+  void Finished() {
+    std::lock_guard lock(mutex);
+    ++finished;
+    changed.notify_all();
+  }
+  // Whether `count` threads have finished within ms milliseconds.
+  bool WaitFor(int count, std::int32_t ms) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return finished >= count; });
+  }
+};
+
+// The screen of a thread other than the calling one: it shows nothing, and
+// its pumps are where the thread's copy of the stop flag follows the run's.
+class SilentScreen final : public platform::Screen {
+ public:
+  SilentScreen(RunState& state, const Shared& shared) : state_(state), shared_(shared) {}
+  void SetText(platform::Control, std::string) override {}
+  std::string Text(platform::Control) const override { return {}; }
+  bool IsChecked(platform::Control) const override { return false; }
+  void SetHint(platform::Control, std::string) override {}
+  void SetPicture(platform::Control, const platform::Picture&) override {}
+  void SetVisible(platform::Control, bool) override {}
+  void Pump() override {
+    if (shared_.stop.load(std::memory_order_relaxed)) state_.StopFlag = true;
+  }
+  void Post(std::function<void()>) override {}
+
+ private:
+  RunState& state_;
+  const Shared& shared_;
+};
+
+// Ends the calling thread's test at a pump once another thread has failed:
+// that thread's error is the one raised.
+struct OtherThreadFailed {};
+
+// The calling thread's screen: everything goes to the real one, and each
+// pump passes a raised stop flag on, shows another thread's first wrong
+// value and ends the test when another thread failed.
+class LeadScreen final : public platform::Screen {
+ public:
+  LeadScreen(platform::Screen& inner, const RunState& state, Shared& shared,
+             const std::function<void()>& show_red)
+      : inner_(inner), state_(state), shared_(shared), show_red_(show_red) {}
+  void SetText(platform::Control c, std::string text) override {
+    inner_.SetText(c, std::move(text));
+  }
+  std::string Text(platform::Control c) const override { return inner_.Text(c); }
+  bool IsChecked(platform::Control c) const override { return inner_.IsChecked(c); }
+  void SetTextColor(platform::Control c, platform::TextColor color) override {
+    inner_.SetTextColor(c, color);
+  }
+  void SetHint(platform::Control c, std::string text) override {
+    inner_.SetHint(c, std::move(text));
+  }
+  void SetPicture(platform::Control c, const platform::Picture& picture) override {
+    inner_.SetPicture(c, picture);
+  }
+  void SetVisible(platform::Control c, bool visible) override { inner_.SetVisible(c, visible); }
+  void Pump() override {
+    if (!shown_red_ && shared_.met_wrong.load(std::memory_order_relaxed)) {
+      shown_red_ = true;
+      if (show_red_) show_red_();
+    }
+    inner_.Pump();
+    PassStopOn();
+    if (shared_.failed.load(std::memory_order_relaxed)) throw OtherThreadFailed{};
+  }
+  void Post(std::function<void()> request) override { inner_.Post(std::move(request)); }
+
+  void PassStopOn() {
+    if (state_.StopFlag) shared_.stop.store(true, std::memory_order_relaxed);
+  }
+
+ private:
+  platform::Screen& inner_;
+  const RunState& state_;
+  Shared& shared_;
+  const std::function<void()>& show_red_;
+  bool shown_red_ = false;
+};
+
+// One thread other than the calling one.
+class RowThread final : public platform::Thread {
+ public:
+  RowThread(const RunState& state, int row, std::int32_t pass, std::int32_t number, int processor,
+            const ThreadTest& test, Shared& shared)
+      : state_(state), test_(test), shared_(shared), processor_(processor) {
+    findings_.emplace(row, pass, count_, first_,
+                      [&shared] { shared.met_wrong.store(true, std::memory_order_relaxed); });
+    findings_->SetThread(number);
+    Start();
+  }
+  ~RowThread() override { WaitFor(); }
+
+  // Read after WaitFor().
+  std::int64_t count() const { return count_; }
+  const std::optional<WrongValue>& first() const { return first_; }
+  const std::exception_ptr& error() const { return error_; }
+
+ protected:
+  void Execute() override {
+    try {
+      const platform::PinnedThread pinned(processor_);
+      platform::SetKernelFpuMode();
+      SilentScreen screen(state_, shared_);
+      test_(screen, state_, *findings_);
+    } catch (...) {
+      error_ = std::current_exception();
+      shared_.failed.store(true, std::memory_order_relaxed);
+      shared_.stop.store(true, std::memory_order_relaxed);
+    }
+    shared_.Finished();
+  }
+
+ private:
+  RunState state_;
+  const ThreadTest& test_;
+  Shared& shared_;
+  const int processor_;
+  std::int64_t count_ = 0;
+  std::optional<WrongValue> first_;
+  std::optional<Findings> findings_;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
+                  platform::Screen& screen, RunState& state, Findings& findings,
+                  const ThreadTest& test, const std::function<void()>& show_red) {
+  if (threads <= 1) {
+    test(screen, state, findings);
+    return;
+  }
+  const auto processor = [&processors](std::int32_t k) {
+    return processors.empty() ? -1 : processors[static_cast<std::size_t>(k) % processors.size()];
+  };
+  Shared shared;
+  LeadScreen lead(screen, state, shared, show_red);
+  const platform::PinnedThread pinned(processor(0));
+  std::vector<std::unique_ptr<RowThread>> others;
+  std::exception_ptr error;
+  findings.SetThread(1);
+  try {
+    for (std::int32_t k = 1; k < threads; ++k)
+      others.push_back(std::make_unique<RowThread>(state, findings.row(), findings.pass(), k + 1,
+                                                   processor(k), test, shared));
+    test(lead, state, findings);
+  } catch (const OtherThreadFailed&) {
+    shared.stop.store(true, std::memory_order_relaxed);
+  } catch (...) {
+    error = std::current_exception();
+    shared.stop.store(true, std::memory_order_relaxed);
+  }
+  // The others end their share of the row; a stop raised meanwhile
+  // reaches them at the next pump.
+  const MsClock tick_clock;
+  KeepAlive keep_alive(lead, tick_clock);
+  const int count = static_cast<int>(others.size());
+  // Once a thread failed the calling thread pumps no more: the others end
+  // at their own next pump.
+  bool pumping = !error && !shared.failed.load();
+  while (!shared.WaitFor(count, pumping ? keep_alive.MsUntilDue() : KeepAlive::kKeepAliveMs)) {
+    if (!pumping) continue;
+    try {
+      keep_alive.PumpIfDue();
+    } catch (const OtherThreadFailed&) {
+      pumping = false;
+    } catch (...) {
+      error = std::current_exception();
+      shared.stop.store(true, std::memory_order_relaxed);
+      pumping = false;
+    }
+  }
+  for (const auto& other : others) {
+    other->WaitFor();
+    findings.Add(other->count(), other->first());
+    if (!error && other->error()) error = other->error();
+  }
+  findings.SetThread(0);
+  // A wrong value met after the last pump still turns the row red.
+  if (shared.met_wrong.load() && show_red) show_red();
+  if (error) std::rethrow_exception(error);
+}
+
+std::int64_t RamBlockPerThread(std::int64_t elements, std::int32_t threads) {
+  const std::int64_t share = elements / std::max<std::int32_t>(threads, 1);
+  return std::max<std::int64_t>(share - share % 16, 16);
+}
+
+std::int64_t ProcessNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace diag
