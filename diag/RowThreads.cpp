@@ -23,7 +23,11 @@ namespace {
 
 // What the calling thread tells the others and they tell it.
 struct Shared {
+  // Ends every thread's test at its next pump: "Stop it", or a failure.
   std::atomic<bool> stop{false};
+  // The calling thread's test has returned: ends the rounds the others
+  // run beyond their first.
+  std::atomic<bool> row_over{false};
   std::atomic<bool> met_wrong{false};
   std::atomic<bool> failed{false};
   std::mutex mutex;
@@ -43,9 +47,11 @@ struct Shared {
 };
 
 // The screen of a thread other than the calling one: it shows nothing, and
-// its pumps are where the thread's copy of the stop flag follows the run's.
+// its pumps are where the thread's copy of the stop flag follows the run's
+// (and, in a round beyond the thread's first, the end of the row).
 class SilentScreen final : public platform::Screen {
  public:
+  void SetExtraRound(bool extra) { extra_round_ = extra; }
   SilentScreen(RunState& state, const Shared& shared) : state_(state), shared_(shared) {}
   void SetText(platform::Control, std::string) override {}
   std::string Text(platform::Control) const override { return {}; }
@@ -54,13 +60,16 @@ class SilentScreen final : public platform::Screen {
   void SetPicture(platform::Control, const platform::Picture&) override {}
   void SetVisible(platform::Control, bool) override {}
   void Pump() override {
-    if (shared_.stop.load(std::memory_order_relaxed)) state_.StopFlag = true;
+    if (shared_.stop.load(std::memory_order_relaxed) ||
+        (extra_round_ && shared_.row_over.load(std::memory_order_relaxed)))
+      state_.StopFlag = true;
   }
   void Post(std::function<void()>) override {}
 
  private:
   RunState& state_;
   const Shared& shared_;
+  bool extra_round_ = false;
 };
 
 // Ends the calling thread's test at a pump once another thread has failed:
@@ -137,7 +146,14 @@ class RowThread final : public platform::Thread {
       const platform::PinnedThread pinned(processor_);
       platform::SetKernelFpuMode();
       SilentScreen screen(state_, shared_);
-      test_(screen, state_, *findings_);
+      // The first round is the row's whole test, as on one thread. A thread
+      // done before the calling one runs further rounds meanwhile, ended at
+      // their next pump once the row is over, so no processor waits idle.
+      for (bool first = true;; first = false) {
+        screen.SetExtraRound(!first);
+        test_(screen, state_, *findings_);
+        if (state_.StopFlag || shared_.stop.load() || shared_.row_over.load()) break;
+      }
     } catch (...) {
       error_ = std::current_exception();
       shared_.failed.store(true, std::memory_order_relaxed);
@@ -180,6 +196,7 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
       others.push_back(std::make_unique<RowThread>(state, findings.row(), findings.pass(), k + 1,
                                                    processor(k), test, shared));
     test(lead, state, findings);
+    shared.row_over.store(true);
   } catch (const OtherThreadFailed&) {
     shared.stop.store(true, std::memory_order_relaxed);
   } catch (...) {

@@ -4,7 +4,11 @@
 // thread runs the test on the real screen, as a row on one thread does, and
 // each further thread runs the same test on a screen of its own that shows
 // nothing, with its own block, its own counts and its own copy of the run
-// state. Every thread is held on a processor of its own.
+// state. Every thread is held on a processor of its own. Each thread runs
+// the whole test at least once; one that is done before the calling thread
+// (a processor less busy with other programs, or a faster core) runs it
+// again until the calling thread is done, and that round ends at its next
+// pump, so every processor stays busy until the row ends.
 //
 // The stop flag changes only at the calling thread's pumps; it reaches the
 // other threads at their own pumps (every 50 ms at most, KeepAlive.h), so

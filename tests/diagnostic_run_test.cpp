@@ -558,15 +558,23 @@ TEST(FullLoadTest, EachRowRunsOnEveryThreadWithItsOwnShareAndTheCountsAddUp) {
     *tests[i] = [&, i](platform::Screen& s, const RunState&, const CacheParameters& c,
                        Findings& found) {
       const bool shows = ShowsItsTexts(s, kRowControls[static_cast<std::size_t>(i)].slot);
+      bool first_round = false;
       {
         std::lock_guard lock(mutex);
-        threads_of_row[i].insert(std::this_thread::get_id());
+        first_round = threads_of_row[i].insert(std::this_thread::get_id()).second;
         ram_blocks.insert(c.RamBlockElements);
       }
-      // Row 5: every thread meets one wrong value. Row 6: only the threads
-      // that show nothing do.
-      if (i == 4 || (i == 5 && !shows))
+      // Row 5: every thread meets one wrong value in its first round. Row 6:
+      // only the threads that show nothing do.
+      if (first_round && (i == 4 || (i == 5 && !shows)))
         found.Wrong("address in address", Place::kByteOffset, 0x28, Bits64(0x28), Bits64(0));
+      // The thread that shows its texts ends the row once every thread has
+      // had its turn; meanwhile the others start their test again.
+      while (shows) {
+        s.Pump();
+        std::lock_guard lock(mutex);
+        if (threads_of_row[i].size() == 3) break;
+      }
       s.Pump();
     };
   run.env.fpu_burn = [&](platform::Screen& s, const RunState&, const CacheParameters& c,

@@ -244,9 +244,11 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
 }
 
 // Under full load every thread works on a block of its own with the same
-// fault, so each catches what one thread catches: the rows that catch a
-// fault stay the same and their counts are the threads' times one thread's
-// (the FPU burn's, workers' times: it starts two on one thread here).
+// fault and runs the row's whole test at least once, so each catches what
+// one thread catches: the rows that catch a fault stay the same and their
+// counts are at least the threads' times one thread's (a thread done early
+// runs the test again meanwhile). The FPU burn starts its own workers:
+// three instead of the two it starts on one thread here.
 TEST(FaultInjectionTest, UnderFullLoadEveryThreadCatchesTheFaultInItsOwnBlock) {
   const std::vector<Fault> faults = testing_support::FaultTable();
   // The faults that hit every block alike; the others happen once per row.
@@ -273,8 +275,10 @@ TEST(FaultInjectionTest, UnderFullLoadEveryThreadCatchesTheFaultInItsOwnBlock) {
       const std::int64_t full = counts[1][i];
       if (i == 7)
         EXPECT_EQ(full * 2, one * 3) << "row 8";
+      else if (one == 0)
+        EXPECT_EQ(full, 0) << "row " << i + 1;
       else
-        EXPECT_EQ(full, one * 3) << "row " << i + 1;
+        EXPECT_GE(full, one * 3) << "row " << i + 1;
     }
   }
 }

@@ -540,19 +540,34 @@ TEST(DiagnosticReportTest, FullLoadRunsEachRowOnTheThreadsAskedFor) {
     SCOPED_TRACE(asked);
     report::ReportEnvironment env = FakeMachine();
     std::mutex mutex;
-    std::vector<std::int64_t> blocks;
-    env.diagnostic.ram_write = [&](platform::Screen&, const diag::RunState&,
+    std::set<std::thread::id> seen;
+    std::set<std::int64_t> blocks;
+    env.diagnostic.ram_write = [&](platform::Screen& s, const diag::RunState&,
                                    const diag::CacheParameters& c, diag::Findings& f) {
-      std::lock_guard lock(mutex);
-      blocks.push_back(c.RamBlockElements);
-      f.Wrong("address in address", diag::Place::kByteOffset, 8, diag::Bits64(8), diag::Bits64(0));
+      s.SetText(Control::Panel54, "writing");
+      const bool shows = s.Text(Control::Panel54) == "writing";
+      bool first_round = false;
+      {
+        std::lock_guard lock(mutex);
+        first_round = seen.insert(std::this_thread::get_id()).second;
+        blocks.insert(c.RamBlockElements);
+      }
+      if (first_round)
+        f.Wrong("address in address", diag::Place::kByteOffset, 8, diag::Bits64(8),
+                diag::Bits64(0));
+      // The thread that shows its texts ends the row once each had its turn.
+      while (shows) {
+        s.Pump();
+        std::lock_guard lock(mutex);
+        if (seen.size() == static_cast<std::size_t>(threads)) break;
+      }
     };
     const Outcome json =
         Report(env, {"--diag", "--rows", "5", "--ram-size", "1M", "--threads", asked, "--json"});
     EXPECT_EQ(json.status, 1);
     const std::int64_t share = 131072 / threads;
-    EXPECT_EQ(blocks,
-              std::vector<std::int64_t>(static_cast<std::size_t>(threads), share - share % 16));
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(threads));
+    EXPECT_EQ(blocks, std::set<std::int64_t>{share - share % 16});
     const Json d = Json::parse(json.out)["diagnostic"];
     EXPECT_EQ(d["threads"], threads);
     EXPECT_EQ(d["rows"][0]["load"]["threads"], threads);
@@ -562,6 +577,7 @@ TEST(DiagnosticReportTest, FullLoadRunsEachRowOnTheThreadsAskedFor) {
               "row 5, pass 1, thread 1, address in address: byte offset 0x8, expected "
               "0x0000000000000008, found 0x0000000000000000");
 
+    seen.clear();
     const Outcome text = Report(env, {"--diag", "--rows", "5", "--threads", asked});
     EXPECT_NE(text.out.find(" s on " + std::to_string(threads) + " threads, processors busy "),
               std::string::npos)

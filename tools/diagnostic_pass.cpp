@@ -15,12 +15,17 @@
 // --sweep-speeds (the speeds the probing measured on blocks of those sizes)
 // or --l1-speed / --l2-speed fix their speeds. The RAM block is 64M unless
 // --ram-size says. --rows picks the rows (1 .. 8, e.g. 1-4 or 1,3,5).
+// --threads N (or all) runs each row under full load, as velistra-report
+// --threads does; --pass then also gives each row's processor time over its
+// wall time and threads, and each processor's busy share over the row as
+// /proc/stat counts it (other programs' work included).
 // Usage: diagnostic_pass [--pass] [--stop] [--faults] [--rows 1-8] [--l1 32K]
 //          [--l2 512K] [--sweep-speeds] [--l1-speed N] [--l2-speed N]
-//          [--ram-size 64M] [--stop-after MS] [--fault-steps N]
+//          [--ram-size 64M] [--stop-after MS] [--fault-steps N] [--threads N|all]
 
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -32,10 +37,12 @@
 #include <string>
 #include <vector>
 
+#include "Affinity.h"
 #include "DiagnosticRun.h"
 #include "FaultModels.h"
 #include "FloatingPoint.h"
 #include "ProbeResults.h"
+#include "ProcessorTime.h"
 #include "Processors.h"
 #include "Startup.h"
 
@@ -130,6 +137,8 @@ struct RowRun {
   double longest_gap_ms;
   long pumps;
   double stop_latency_ms = -1;
+  // Each processor's busy share over the row, by /proc/stat.
+  std::map<int, double> processor_busy;
 };
 
 RowRun RunRow(std::size_t row, TimingScreen& screen, diag::RunState& state,
@@ -139,11 +148,19 @@ RowRun RunRow(std::size_t row, TimingScreen& screen, diag::RunState& state,
   screen.state = &state;
   screen.stop_raised = false;
   screen.current_slot = diag::kRowControls[row].slot;
+  const auto ticks_before = platform::ReadProcStat();
   const double cpu_start = ProcessCpuMs();
   const auto start = Clock::now();
   screen.StartRow();
   diag::StartDiagnostic(screen, state, caches, env);
-  RowRun run{MsSince(start), ProcessCpuMs() - cpu_start, screen.longest_gap, screen.pumps};
+  RowRun run{MsSince(start), ProcessCpuMs() - cpu_start, screen.longest_gap, screen.pumps, -1, {}};
+  const double ticks_per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& [cpu, after] : platform::ReadProcStat()) {
+    const auto b = ticks_before.find(cpu);
+    if (b == ticks_before.end() || run.ms <= 0) continue;
+    run.processor_busy[cpu] =
+        static_cast<double>(after.busy - b->second.busy) / (run.ms / 1000 * ticks_per_second);
+  }
   // The gap from the last pump to the end of the row counts too.
   run.longest_gap_ms = std::max(run.longest_gap_ms, MsSince(screen.last_pump));
   if (screen.stop_raised) run.stop_latency_ms = MsSince(screen.stopped);
@@ -203,6 +220,7 @@ int main(int argc, char** argv) {
   std::int64_t l1 = 0, l2 = 0, l1_speed = 0, l2_speed = 0, ram = diag::kRamBlockElements * 8;
   double stop_after = 1500;
   int fault_steps = 2;
+  std::int32_t threads = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto next = [&] {
@@ -233,7 +251,12 @@ int main(int argc, char** argv) {
       stop_after = std::atof(next());
     else if (a == "--fault-steps")
       fault_steps = std::atoi(next());
-    else {
+    else if (a == "--threads") {
+      const std::string n = next();
+      threads = n == "all" ? static_cast<std::int32_t>(platform::AllowedProcessors().size())
+                           : std::atoi(n.c_str());
+      if (threads < 1) return 2;
+    } else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
     }
@@ -270,8 +293,9 @@ int main(int argc, char** argv) {
   else
     std::printf("measuring with L1 %d bytes, L2 %d bytes (each row timing its own walk), ",
                 caches.L1CacheSize, caches.L2CacheSize);
-  std::printf("RAM block %lld MiB, %d processors\n", static_cast<long long>(ram >> 20),
-              int{platform::ProcessorCount()});
+  caches.Threads = threads;
+  std::printf("RAM block %lld MiB, %d processors, %d threads per row\n",
+              static_cast<long long>(ram >> 20), int{platform::ProcessorCount()}, threads);
   std::fflush(stdout);
 
   if (pass) {
@@ -286,11 +310,16 @@ int main(int argc, char** argv) {
       const RowRun run = RunRow(row, screen, state, caches, env);
       total += run.ms;
       total_cpu += run.cpu_ms;
+      const diag::RowLoad& load = *state.Loads[row];
       std::printf(
-          "  %-9s %9.0f ms wall, %9.0f ms processor, %7ld pumps, longest without a pump %6.1f "
-          "ms, %s\n",
-          kRowNames[row], run.ms, run.cpu_ms, run.pumps, run.longest_gap_ms,
-          screen.Text(diag::kRowControls[row].slot).c_str());
+          "  %-9s %9.0f ms wall, %9.0f ms processor (%.1f %% of %d processors), %7ld pumps, "
+          "longest without a pump %6.1f ms, %s\n",
+          kRowNames[row], run.ms, run.cpu_ms, load.Share() * 100, load.threads, run.pumps,
+          run.longest_gap_ms, screen.Text(diag::kRowControls[row].slot).c_str());
+      std::printf("            processors busy (/proc/stat):");
+      for (const auto& [cpu, busy] : run.processor_busy)
+        std::printf(" cpu%d %.1f %%", cpu, busy * 100);
+      std::printf("\n");
       std::fflush(stdout);
     }
     std::printf(
