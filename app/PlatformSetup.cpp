@@ -13,43 +13,71 @@
 namespace {
 
 constexpr const char* kDisableDecoration = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+constexpr const char* kPlatform = "QT_QPA_PLATFORM";
+// X11 through XWayland first; should no X server answer after all, Qt goes
+// on to the next platform in the list instead of ending.
+constexpr const char* kX11ThenWayland = "xcb;wayland";
 
 bool IsSet(const EnvironmentLookup& env, const char* name) {
   return env(name).has_value();
 }
 
-// Whether Qt may choose its Wayland platform: named in QT_QPA_PLATFORM (a
-// list of fallbacks separated by ';'), or, when that is not set, a Wayland
-// session.
-bool MayUseWayland(const EnvironmentLookup& env) {
-  const std::optional<std::string> platform = env("QT_QPA_PLATFORM");
-  if (platform && !platform->empty()) {
-    std::string_view rest = *platform;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find(';');
-      if (rest.substr(0, end).starts_with("wayland")) return true;
-      if (end == std::string_view::npos) break;
-      rest.remove_prefix(end + 1);
-    }
-    return false;
+bool IsSetNonEmpty(const EnvironmentLookup& env, const char* name) {
+  const std::optional<std::string> value = env(name);
+  return value && !value->empty();
+}
+
+// The platform the user named: Qt's -platform option (one dash or two, the
+// name in the next argument, the last one counting), else a QT_QPA_PLATFORM
+// that is not empty. Qt reads them the same way.
+std::optional<std::string> NamedPlatform(const EnvironmentLookup& env,
+                                         const std::vector<std::string>& args) {
+  std::optional<std::string> named;
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] == "-platform" || args[i] == "--platform") named = args[++i];
   }
-  const std::optional<std::string> display = env("WAYLAND_DISPLAY");
-  return (display && !display->empty()) || env("XDG_SESSION_TYPE") == "wayland";
+  if (named) return named;
+  std::optional<std::string> platform = env(kPlatform);
+  if (platform && !platform->empty()) return platform;
+  return std::nullopt;
+}
+
+// Whether a list of platforms separated by ';' (Qt's fallbacks) holds a
+// Wayland one.
+bool NamesWayland(std::string_view list) {
+  while (!list.empty()) {
+    const std::size_t end = list.find(';');
+    if (list.substr(0, end).starts_with("wayland")) return true;
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+bool WaylandSession(const EnvironmentLookup& env) {
+  return IsSetNonEmpty(env, "WAYLAND_DISPLAY") || env("XDG_SESSION_TYPE") == "wayland";
 }
 
 }  // namespace
 
 std::vector<PlatformSetting> DefaultPlatformSettings(
-    const EnvironmentLookup& env, const std::function<bool()>& compositor_draws_frames) {
+    const EnvironmentLookup& env, const std::vector<std::string>& args,
+    const std::function<bool()>& compositor_draws_frames) {
   std::vector<PlatformSetting> settings;
   // Read by GTK alone, when Qt's GTK platform theme starts it; its dialogs
   // draw without OpenGL.
   if (!IsSet(env, "GDK_GL")) settings.push_back({"GDK_GL", "disable"});
   // WAYLAND_SOCKET hands over a connection that only one client may take:
-  // asking the compositor first would leave Qt without it.
-  if (!IsSet(env, kDisableDecoration) && !IsSet(env, "WAYLAND_SOCKET") && MayUseWayland(env) &&
-      compositor_draws_frames()) {
+  // asking the compositor first would leave Qt without it. A frame setting
+  // of the user's own decides the Wayland frame already.
+  const std::optional<std::string> named = NamedPlatform(env, args);
+  const bool may_use_wayland = named ? NamesWayland(*named) : WaylandSession(env);
+  if (!may_use_wayland || IsSet(env, "WAYLAND_SOCKET") || IsSet(env, kDisableDecoration))
+    return settings;
+  if (compositor_draws_frames()) {
     settings.push_back({kDisableDecoration, "1"});
+  } else if (!named && !IsSet(env, kPlatform) && IsSetNonEmpty(env, "DISPLAY")) {
+    settings.push_back({kPlatform, kX11ThenWayland});
   }
   return settings;
 }
@@ -100,13 +128,15 @@ std::vector<std::string>& SetByUs() {
 
 }  // namespace
 
-void PreparePlatform() {
+void PreparePlatform(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
   const EnvironmentLookup env = [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
-  for (const PlatformSetting& s : DefaultPlatformSettings(env, WaylandCompositorDrawsFrames)) {
+  for (const PlatformSetting& s :
+       DefaultPlatformSettings(env, args, WaylandCompositorDrawsFrames)) {
     if (setenv(s.name.c_str(), s.value.c_str(), /*overwrite=*/0) == 0) SetByUs().push_back(s.name);
   }
 }

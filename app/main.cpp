@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   // --help, --version and mistakes are answered before any window exists.
   if (const std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
-  PreparePlatform();
+  PreparePlatform(argc, argv);
   QApplication app(argc, argv);
   // Qt has taken the user's locale for the C library; numbers go back to "C".
   platform::UseUserLocaleExceptNumbers();

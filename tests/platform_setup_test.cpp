@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The defaults set for Qt's platform layer before the window starts: when the
-// program tells Qt's Wayland platform not to draw window frames and GTK not
-// to set up OpenGL (so that neither loads it), that a user's own setting
-// always wins, and that the defaults leave the environment again.
+// program tells Qt's Wayland platform not to draw window frames, when it
+// starts on X11 (XWayland) instead, and GTK not to set up OpenGL (so that
+// none of them loads it), that a user's own setting or platform always wins,
+// and that the defaults leave the environment again.
 
 #include <gtest/gtest.h>
 
@@ -29,82 +30,180 @@ EnvironmentLookup LookupIn(const Env& env) {
 
 const PlatformSetting kNoFrameFromQt{"QT_WAYLAND_DISABLE_WINDOWDECORATION", "1"};
 const PlatformSetting kNoGtkOpenGl{"GDK_GL", "disable"};
+const PlatformSetting kX11ThenWayland{"QT_QPA_PLATFORM", "xcb;wayland"};
 
 bool Contains(const std::vector<PlatformSetting>& settings, const PlatformSetting& s) {
   return std::find(settings.begin(), settings.end(), s) != settings.end();
 }
 
+bool SetsVariable(const std::vector<PlatformSetting>& settings, const std::string& name) {
+  return std::any_of(settings.begin(), settings.end(),
+                     [&](const PlatformSetting& s) { return s.name == name; });
+}
+
 struct Case {
   const char* what;
   Env env;
+  std::vector<std::string> args;  // after the program's name
   bool compositor_draws_frames;
   bool asks_compositor;
   bool disables_qts_frame;
+  bool moves_to_x11;
 };
 
-TEST(PlatformSetup, DisablesQtsFrameOnlyWhereTheCompositorDrawsOne) {
+TEST(PlatformSetup, FrameFromTheCompositorOrFromX11WhereThereIsOne) {
+  const Env wayland = {{"WAYLAND_DISPLAY", "wayland-0"}};
+  const Env wayland_and_x = {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}};
+  const auto with = [](Env env, const char* name, const char* value) {
+    env[name] = value;
+    return env;
+  };
   const std::vector<Case> cases = {
-      {"Wayland session, compositor draws frames",
-       {{"WAYLAND_DISPLAY", "wayland-0"}},
-       true,
-       true,
-       true},
-      {"Wayland session, frames left to the client (GNOME, Weston)",
-       {{"WAYLAND_DISPLAY", "wayland-0"}},
+      {"Wayland session, compositor draws frames", wayland, {}, true, true, true, false},
+      {"... and an X server too: stays on Wayland", wayland_and_x, {}, true, true, true, false},
+      {"frames left to the client (GNOME, Weston), XWayland there: X11",
+       wayland_and_x,
+       {},
        false,
        true,
+       false,
+       true},
+      {"frames left to the client, no X server: Qt's own frame",
+       wayland,
+       {},
+       false,
+       true,
+       false,
+       false},
+      {"frames left to the client, empty DISPLAY is no X server",
+       with(wayland, "DISPLAY", ""),
+       {},
+       false,
+       true,
+       false,
        false},
       {"session type wayland without WAYLAND_DISPLAY",
-       {{"XDG_SESSION_TYPE", "wayland"}},
+       {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":0"}},
+       {},
+       false,
        true,
-       true,
+       false,
        true},
       {"empty WAYLAND_DISPLAY is no Wayland session",
        {{"WAYLAND_DISPLAY", ""}, {"DISPLAY", ":0"}},
+       {},
+       false,
+       false,
+       false,
+       false},
+      {"X11 session",
+       {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}},
+       {},
+       false,
+       false,
+       false,
+       false},
+      {"Wayland named by the user stays, even where X11 would do",
+       with(wayland_and_x, "QT_QPA_PLATFORM", "wayland"),
+       {},
+       false,
        true,
        false,
        false},
-      {"X11 session", {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}, true, false, false},
-      {"Wayland forced on an X11 session",
+      {"Wayland named on an X11 session, compositor draws frames",
        {{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "wayland"}},
+       {},
        true,
        true,
-       true},
-      {"X11 forced on a Wayland session",
-       {{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "xcb"}},
+       true,
+       false},
+      {"X11 named on a Wayland session",
+       with(wayland, "QT_QPA_PLATFORM", "xcb"),
+       {},
+       false,
+       false,
+       false,
+       false},
+      {"Wayland among the named platform's fallbacks",
+       with(wayland_and_x, "QT_QPA_PLATFORM", "xcb;wayland-egl"),
+       {},
+       true,
+       true,
+       true,
+       false},
+      {"empty QT_QPA_PLATFORM: Qt's choice, but the variable is the user's",
+       with(wayland_and_x, "QT_QPA_PLATFORM", ""),
+       {},
+       false,
        true,
        false,
        false},
-      {"Wayland among the platform's fallbacks",
-       {{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "xcb;wayland-egl"}},
+      {"-platform xcb on a Wayland session",
+       wayland_and_x,
+       {"-platform", "xcb"},
+       false,
+       false,
+       false,
+       false},
+      {"--platform wayland wins over QT_QPA_PLATFORM",
+       with(wayland_and_x, "QT_QPA_PLATFORM", "xcb"),
+       {"--platform", "wayland"},
+       false,
        true,
+       false,
+       false},
+      {"the last -platform counts",
+       wayland_and_x,
+       {"-platform", "wayland", "-platform", "xcb"},
+       false,
+       false,
+       false,
+       false},
+      {"-platform without a name names nothing",
+       wayland_and_x,
+       {"-platform"},
+       false,
        true,
+       false,
        true},
       {"user's own frame setting wins, even 0",
-       {{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_WAYLAND_DISABLE_WINDOWDECORATION", "0"}},
-       true,
+       with(wayland_and_x, "QT_WAYLAND_DISABLE_WINDOWDECORATION", "0"),
+       {},
+       false,
+       false,
        false,
        false},
       {"user's own frame setting wins, even empty",
-       {{"WAYLAND_DISPLAY", "wayland-0"}, {"QT_WAYLAND_DISABLE_WINDOWDECORATION", ""}},
+       with(wayland, "QT_WAYLAND_DISABLE_WINDOWDECORATION", ""),
+       {},
        true,
+       false,
        false,
        false},
       {"handed-over connection is left to Qt",
-       {{"WAYLAND_DISPLAY", "wayland-0"}, {"WAYLAND_SOCKET", "3"}},
-       true,
+       with(wayland_and_x, "WAYLAND_SOCKET", "3"),
+       {},
+       false,
+       false,
        false,
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"velistra"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     bool asked = false;
-    const std::vector<PlatformSetting> settings = DefaultPlatformSettings(LookupIn(c.env), [&] {
-      asked = true;
-      return c.compositor_draws_frames;
-    });
+    const std::vector<PlatformSetting> settings =
+        DefaultPlatformSettings(LookupIn(c.env), args, [&] {
+          asked = true;
+          return c.compositor_draws_frames;
+        });
     EXPECT_EQ(asked, c.asks_compositor);
     EXPECT_EQ(Contains(settings, kNoFrameFromQt), c.disables_qts_frame);
+    EXPECT_EQ(Contains(settings, kX11ThenWayland), c.moves_to_x11);
+    if (!c.moves_to_x11) {
+      EXPECT_FALSE(SetsVariable(settings, "QT_QPA_PLATFORM"));
+    }
     EXPECT_TRUE(Contains(settings, kNoGtkOpenGl));
   }
 }
@@ -114,7 +213,7 @@ TEST(PlatformSetup, GtkOpenGlLeftAloneWhenTheUserSetIt) {
     SCOPED_TRACE(value);
     const Env env = {{"DISPLAY", ":0"}, {"GDK_GL", value}};
     const std::vector<PlatformSetting> settings =
-        DefaultPlatformSettings(LookupIn(env), [] { return false; });
+        DefaultPlatformSettings(LookupIn(env), {"velistra"}, [] { return false; });
     EXPECT_TRUE(settings.empty());
   }
 }
@@ -123,27 +222,39 @@ TEST(PlatformSetup, GtkOpenGlLeftAloneWhenTheUserSetIt) {
 // PreparePlatform and ForgetPlatformDefaults, a user's value stays throughout.
 TEST(PlatformSetup, DefaultsLeaveTheEnvironmentAgain) {
   std::map<std::string, std::optional<std::string>> saved;
-  for (const char* name : {"GDK_GL", "QT_WAYLAND_DISABLE_WINDOWDECORATION", "WAYLAND_DISPLAY",
-                           "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"}) {
+  for (const char* name :
+       {"GDK_GL", "QT_WAYLAND_DISABLE_WINDOWDECORATION", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+        "XDG_SESSION_TYPE", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "DISPLAY"}) {
     const char* value = std::getenv(name);
     saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
-  }
-  // No Wayland session, so no compositor is asked.
-  for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"})
     unsetenv(name);
+  }
+  char program[] = "velistra";
+  char* argv[] = {program, nullptr};
 
-  unsetenv("GDK_GL");
-  PreparePlatform();
+  // No Wayland session: only GTK's default.
+  PreparePlatform(1, argv);
   ASSERT_NE(std::getenv("GDK_GL"), nullptr);
   EXPECT_STREQ(std::getenv("GDK_GL"), "disable");
   ForgetPlatformDefaults();
   EXPECT_EQ(std::getenv("GDK_GL"), nullptr);
 
   setenv("GDK_GL", "always", 1);
-  PreparePlatform();
+  PreparePlatform(1, argv);
   ForgetPlatformDefaults();
   ASSERT_NE(std::getenv("GDK_GL"), nullptr);
   EXPECT_STREQ(std::getenv("GDK_GL"), "always");
+
+  // A Wayland session whose compositor does not answer (no runtime folder)
+  // draws no frames; with an X server named, the platform moves to X11 until
+  // the window has appeared.
+  setenv("XDG_SESSION_TYPE", "wayland", 1);
+  setenv("DISPLAY", ":0", 1);
+  PreparePlatform(1, argv);
+  ASSERT_NE(std::getenv("QT_QPA_PLATFORM"), nullptr);
+  EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb;wayland");
+  ForgetPlatformDefaults();
+  EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
 
   for (const auto& [name, value] : saved) {
     if (value)
