@@ -24,11 +24,14 @@
 #include <QTest>
 #include <QToolTip>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <limits>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "Affinity.h"
@@ -1211,21 +1214,35 @@ TEST(DiagnosticMenuTest, TheThreadsChosenReachEveryRowAndAreKept) {
   ShowStarted(form);
   const int processors = static_cast<int>(platform::AllowedProcessors().size());
   std::mutex mutex;
-  std::vector<std::int32_t> threads_seen;
+  // The threads row 1 ran on, and how many each was told the row has.
+  std::set<std::thread::id> threads_seen;
+  std::set<std::int32_t> threads_told;
   diag::DiagnosticEnvironment env = FakeDiagnostic();
-  env.l1_write = [&](platform::Screen&, const diag::RunState&, const diag::CacheParameters& c) {
-    std::lock_guard lock(mutex);
-    threads_seen.push_back(c.Threads);
+  env.l1_write = [&](platform::Screen& s, const diag::RunState&, const diag::CacheParameters& c) {
+    s.SetText(platform::Control::Panel52, "writing");
+    const bool shows = s.Text(platform::Control::Panel52) == "writing";
+    std::unique_lock lock(mutex);
+    threads_seen.insert(std::this_thread::get_id());
+    threads_told.insert(c.Threads);
+    // The thread that shows the texts ends the row once each had its turn.
+    while (shows && threads_seen.size() < static_cast<std::size_t>(c.Threads)) {
+      lock.unlock();
+      s.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      lock.lock();
+    }
     return std::int64_t{0};
   };
   form.SetDiagnosticEnvironment(env);
   const auto test_it = [&] {
     threads_seen.clear();
+    threads_told.clear();
     QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
     WaitIdle(form);
-    return threads_seen;
+    return std::make_pair(threads_seen.size(), threads_told);
   };
-  EXPECT_EQ(test_it(), std::vector<std::int32_t>{1});
+  const auto one = std::make_pair(std::size_t{1}, std::set<std::int32_t>{1});
+  EXPECT_EQ(test_it(), one);
 
   QWidget* target = Find(form, "Label60");
   QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
@@ -1244,15 +1261,15 @@ TEST(DiagnosticMenuTest, TheThreadsChosenReachEveryRowAndAreKept) {
   menu->actions()[1]->trigger();
   menu->close();
   EXPECT_EQ(form.DiagnosticThreads(), 0);
-  // Row 1 runs once on each processor, each thread told how many there are.
-  EXPECT_EQ(test_it(), std::vector<std::int32_t>(static_cast<std::size_t>(processors),
-                                                 static_cast<std::int32_t>(processors)));
+  // Row 1 runs on each processor, each thread told how many there are.
+  EXPECT_EQ(test_it(), std::make_pair(static_cast<std::size_t>(processors),
+                                      std::set<std::int32_t>{processors}));
 
   std::unique_ptr<QMenu> again(form.CreateDiagnosticMenu(&form));
   EXPECT_TRUE(again->actions()[1]->isChecked());
   again->actions()[0]->trigger();
   EXPECT_EQ(form.DiagnosticThreads(), 1);
-  EXPECT_EQ(test_it(), std::vector<std::int32_t>{1});
+  EXPECT_EQ(test_it(), one);
 }
 
 }  // namespace
