@@ -31,7 +31,13 @@
 //
 // It writes through /proc/PID/mem, so it needs the right to trace PID (root,
 // or the parent of PID). A large block is a private writable mapping of at
-// least 64 MiB without a file.
+// least 64 MiB without a file; `inject_fault --min-block SIZE MODE PID`
+// lowers (or raises) that bound, SIZE a whole number of bytes or followed by
+// K, M or G (e.g. 32M: the window's RAM block shared by two threads of full
+// load). Below 64 MiB other writable anonymous mappings of the program may
+// count as large blocks too, so stuck and alias may also touch memory that
+// is not a RAM row's block (the heap arenas' reserves of 64 MiB are not
+// writable and never count).
 
 #include <elf.h>
 #include <fcntl.h>
@@ -51,7 +57,7 @@
 
 namespace {
 
-constexpr std::uint64_t kLargeBlock = 64ull << 20;
+std::uint64_t large_block = 64ull << 20;
 
 struct Mapping {
   std::uint64_t start, end, offset;
@@ -107,7 +113,7 @@ class Memory {
 std::vector<Mapping> LargeBlocks(pid_t pid) {
   std::vector<Mapping> blocks;
   for (const Mapping& m : Mappings(pid))
-    if (m.path.empty() && m.perms.starts_with("rw") && m.end - m.start >= kLargeBlock)
+    if (m.path.empty() && m.perms.starts_with("rw") && m.end - m.start >= large_block)
       blocks.push_back(m);
   return blocks;
 }
@@ -228,11 +234,38 @@ int Patch(pid_t pid, const std::string& symbol, const std::vector<unsigned char>
   return 0;
 }
 
+// A size as --min-block takes it: digits, then nothing (bytes) or K, M or G.
+std::optional<std::uint64_t> ParseSize(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 12 || text.size() - digits > 1) return {};
+  std::uint64_t size = std::stoull(text.substr(0, digits));
+  if (digits < text.size()) {
+    const char unit = text[digits];
+    const int shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : -1;
+    if (shift < 0 || size > (~std::uint64_t{0} >> shift)) return {};
+    size <<= shift;
+  }
+  if (size == 0) return {};
+  return size;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--min-block") {
+    const auto size = ParseSize(argv[2]);
+    if (!size) {
+      std::fprintf(stderr, "inject_fault: --min-block takes a size such as 32M\n");
+      return 2;
+    }
+    large_block = *size;
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: inject_fault flip|stuck|alias|power|fpu|fma PID\n");
+    std::fprintf(stderr,
+                 "usage: inject_fault [--min-block SIZE] flip|stuck|alias|power|fpu|fma PID\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -257,6 +290,7 @@ int main(int argc, char** argv) {
         return status;
     return 0;
   }
-  std::fprintf(stderr, "usage: inject_fault flip|stuck|alias|power|fpu|fma PID\n");
+  std::fprintf(stderr,
+               "usage: inject_fault [--min-block SIZE] flip|stuck|alias|power|fpu|fma PID\n");
   return 2;
 }
