@@ -25,9 +25,10 @@ namespace {
 struct Shared {
   // Ends every thread's test at its next pump: "Stop it", or a failure.
   std::atomic<bool> stop{false};
-  // The calling thread's test has returned: ends the rounds the others
-  // run beyond their first.
-  std::atomic<bool> row_over{false};
+  // Threads whose first round still runs; at 0 the row is over, which ends
+  // the rounds the threads run beyond their first.
+  std::atomic<int> first_rounds{0};
+  bool RowOver() const { return first_rounds.load() <= 0; }
   std::atomic<bool> met_wrong{false};
   std::atomic<bool> failed{false};
   std::mutex mutex;
@@ -60,8 +61,7 @@ class SilentScreen final : public platform::Screen {
   void SetPicture(platform::Control, const platform::Picture&) override {}
   void SetVisible(platform::Control, bool) override {}
   void Pump() override {
-    if (shared_.stop.load(std::memory_order_relaxed) ||
-        (extra_round_ && shared_.row_over.load(std::memory_order_relaxed)))
+    if (shared_.stop.load(std::memory_order_relaxed) || (extra_round_ && shared_.RowOver()))
       state_.StopFlag = true;
   }
   void Post(std::function<void()>) override {}
@@ -113,6 +113,7 @@ class LeadScreen final : public platform::Screen {
   void PassStopOn() {
     if (state_.StopFlag) shared_.stop.store(true, std::memory_order_relaxed);
   }
+  platform::Screen& inner() { return inner_; }
 
  private:
   platform::Screen& inner_;
@@ -120,6 +121,34 @@ class LeadScreen final : public platform::Screen {
   Shared& shared_;
   const std::function<void()>& show_red_;
   bool shown_red_ = false;
+};
+
+// The calling thread's screen in a round beyond its first: the texts of
+// that round are not shown (the row's first round has shown its own), and
+// its pumps are the calling thread's, after which the round's copy of the
+// stop flag follows the run's and the end of the row.
+class ExtraRoundScreen final : public platform::Screen {
+ public:
+  ExtraRoundScreen(LeadScreen& lead, const RunState& state, RunState& round, const Shared& shared)
+      : lead_(lead), state_(state), round_(round), shared_(shared) {}
+  void SetText(platform::Control, std::string) override {}
+  std::string Text(platform::Control) const override { return {}; }
+  bool IsChecked(platform::Control c) const override { return lead_.IsChecked(c); }
+  void SetHint(platform::Control, std::string) override {}
+  void SetPicture(platform::Control, const platform::Picture&) override {}
+  void SetVisible(platform::Control, bool) override {}
+  void Pump() override {
+    lead_.Pump();
+    if (state_.StopFlag || shared_.stop.load(std::memory_order_relaxed) || shared_.RowOver())
+      round_.StopFlag = true;
+  }
+  void Post(std::function<void()> request) override { lead_.Post(std::move(request)); }
+
+ private:
+  LeadScreen& lead_;
+  const RunState& state_;
+  RunState& round_;
+  const Shared& shared_;
 };
 
 // One thread other than the calling one.
@@ -152,7 +181,8 @@ class RowThread final : public platform::Thread {
       for (bool first = true;; first = false) {
         screen.SetExtraRound(!first);
         test_(screen, state_, *findings_);
-        if (state_.StopFlag || shared_.stop.load() || shared_.row_over.load()) break;
+        if (first) --shared_.first_rounds;
+        if (state_.StopFlag || shared_.stop.load() || shared_.RowOver()) break;
       }
     } catch (...) {
       error_ = std::current_exception();
@@ -186,6 +216,7 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
     return processors.empty() ? -1 : processors[static_cast<std::size_t>(k) % processors.size()];
   };
   Shared shared;
+  shared.first_rounds = threads;
   LeadScreen lead(screen, state, shared, show_red);
   const platform::PinnedThread pinned(processor(0));
   std::vector<std::unique_ptr<RowThread>> others;
@@ -196,7 +227,15 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
       others.push_back(std::make_unique<RowThread>(state, findings.row(), findings.pass(), k + 1,
                                                    processor(k), test, shared));
     test(lead, state, findings);
-    shared.row_over.store(true);
+    --shared.first_rounds;
+    // Done before another thread: further rounds, shown nowhere, until
+    // every thread has finished its first.
+    RunState round = state;
+    ExtraRoundScreen quiet(lead, state, round, shared);
+    while (!shared.RowOver() && !state.StopFlag && !shared.stop.load()) {
+      round.StopFlag = false;
+      test(quiet, round, findings);
+    }
   } catch (const OtherThreadFailed&) {
     shared.stop.store(true, std::memory_order_relaxed);
   } catch (...) {

@@ -5,10 +5,12 @@
 // each further thread runs the same test on a screen of its own that shows
 // nothing, with its own block, its own counts and its own copy of the run
 // state. Every thread is held on a processor of its own. Each thread runs
-// the whole test at least once; one that is done before the calling thread
-// (a processor less busy with other programs, or a faster core) runs it
-// again until the calling thread is done, and that round ends at its next
-// pump, so every processor stays busy until the row ends.
+// the whole test at least once, and the row is over when every thread has
+// finished that first round. A thread done before then (a processor less
+// busy with other programs, or a faster core) runs the test again, and that
+// round ends at its next pump once the row is over, so every processor
+// stays busy until the row ends. The calling thread's further rounds show
+// nothing; their wrong values count as any others.
 //
 // The stop flag changes only at the calling thread's pumps; it reaches the
 // other threads at their own pumps (every 50 ms at most, KeepAlive.h), so

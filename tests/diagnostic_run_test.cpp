@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -610,6 +611,44 @@ TEST(FullLoadTest, EachRowRunsOnEveryThreadWithItsOwnShareAndTheCountsAddUp) {
             "Wrong values found: 2. First: row 6, pass 1, thread 2, address in address: byte "
             "offset 0x28, expected 0x0000000000000028, found 0x0000000000000000.");
   EXPECT_EQ(screen.Text(Control::Label64), "Errors found: 5");
+}
+
+// The row lasts until every thread has run the test once; a thread done
+// before that, the one that shows the texts included, runs it again
+// meanwhile, and those rounds show nothing.
+TEST(FullLoadTest, ThreadsDoneFirstRunFurtherRoundsUntilEveryThreadHasRunOnce) {
+  UserScreen screen;
+  CheckAll(screen, false);
+  screen.checked[Control::CheckBox2] = true;
+  RunState state;
+  FakeRun run(screen);
+  std::mutex mutex;
+  std::map<std::thread::id, int> rounds;
+  std::optional<std::thread::id> shows_texts;
+  run.env.l1_write = [&](platform::Screen& s, const RunState&, const CacheParameters&, Findings&) {
+    const bool shows = ShowsItsTexts(s, Control::Panel52);
+    std::unique_lock lock(mutex);
+    const int round = ++rounds[std::this_thread::get_id()];
+    if (shows) shows_texts = std::this_thread::get_id();
+    if (shows || round > 1) return;
+    // The other thread's first round lasts until the thread that shows the
+    // texts has run two more.
+    const auto shown_rounds = [&] { return shows_texts && rounds[*shows_texts] >= 3; };
+    for (int i = 0; i < 10000 && !shown_rounds(); ++i) {
+      lock.unlock();
+      s.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      lock.lock();
+    }
+  };
+  CacheParameters caches;
+  caches.Threads = 2;
+  StartDiagnostic(screen, state, caches, run.env);
+  ASSERT_TRUE(shows_texts.has_value());
+  EXPECT_EQ(rounds.size(), 2u);
+  EXPECT_GE(rounds[*shows_texts], 3);
+  EXPECT_EQ(std::count(screen.log.begin(), screen.log.end(), "Panel52=running"), 1);
+  EXPECT_EQ(screen.Text(Control::Panel52), "done: Ok");
 }
 
 // A screen that runs one action at every pump.
