@@ -131,7 +131,11 @@ void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
     if (!row.hardware_reported.empty())
       out << "    hardware reported: " << row.hardware_reported << '\n';
     if (row.rate) out << "    " << RateText(*row.rate) << '\n';
-    if (row.load) out << "    " << LoadText(*row.load) << '\n';
+    // A row the run never reached (after a stop or an error) has no load.
+    if (row.load)
+      out << "    " << LoadText(*row.load) << '\n';
+    else
+      out << "    not tested in this run\n";
   }
   out << "  Threads per row: " << d.threads << '\n'
       << "  Passes: " << d.passes << '\n'

@@ -112,10 +112,13 @@ TEST(DiagnosticRunTest, RepeatCheckedRunsPassesUntilStopped) {
                           "Label64=CPU is testing now!", "Label64=CPU is testing now!",
                           "Label64=1 times test passed", "Label64=CPU is testing now!",
                           "Label64=2 times test passed", "Label64=Test\"s stoped by user"}));
-  // The rest of the stopped pass still gives every checked row its turn.
+  // The stopped pass runs no row after the one the stop came in; those rows
+  // were tested by the passes before, so their hints stay theirs.
   int turns = 0;
   for (const auto& e : screen.log) turns += e.rfind("test ", 0) == 0;
-  EXPECT_EQ(turns, 24);
+  EXPECT_EQ(turns, 17);
+  EXPECT_EQ(screen.Text(Control::Panel58), "stopped: Ok");
+  EXPECT_EQ(screen.hints[Control::Panel58], "");
 }
 
 TEST(DiagnosticRunTest, UncheckingRepeatEndsTheRunAfterThePass) {
@@ -411,8 +414,9 @@ TEST(DiagnosticRunTest, ARowTurnsRedAtItsFirstWrongValueAndKeepsItsProgressText)
 
 TEST(DiagnosticRunTest, RowsCutShortByStopItSaySo) {
   // Rows 2, 4 and 7; "Stop it" at row 4's pump, after it met one wrong
-  // value. Row 2 ran to its end; row 4 was cut short; row 7 still gets its
-  // turn, with the flag raised. The status line ends with the run's count.
+  // value. Row 2 ran to its end; row 4 was cut short; row 7 is not run, and
+  // its hint says it was not tested. The status line ends with the run's
+  // count.
   ColorScreen screen;
   CheckAll(screen, false);
   for (const Control box : {Control::CheckBox1, Control::CheckBox6, Control::CheckBox8})
@@ -440,8 +444,9 @@ TEST(DiagnosticRunTest, RowsCutShortByStopItSaySo) {
                 "Label64=Test\"s stoped by user", "Pump", "Panel56 red", "Panel56=stopped: 1 error",
                 "Panel56 hint=Wrong values found: 1. First: row 4, pass 1, reading: byte offset "
                 "0x10, expected 0x0000000000000000, found 0x0000000000000004.",
-                "Panel58 normal", "test 7", "Pump", "Panel58 normal", "Panel58=stopped: Ok",
-                "Panel58 hint=", "Label64=Errors found: 1"}));
+                "Panel58 normal", "Panel58=stopped: Ok",
+                "Panel58 hint=Not tested in this run: it was stopped before this row's turn.",
+                "Label64=Errors found: 1"}));
 }
 
 TEST(DiagnosticRunTest, TheStatusLineEndsWithTheRunsTotalAndRedRowsNotRunAgainAreCleared) {

@@ -723,7 +723,8 @@ TEST(DiagnosticReportTest, CtrlCActsAsStopIt) {
   int asked = 0;
   env.interrupt_requested = [&] { return ++asked == 5; };
   // A pass pumps twice, once before its rows and once in row 7's test: the
-  // fifth pump of the run, pass 3's first, brings the Ctrl-C.
+  // fifth pump of the run, pass 3's first, brings the Ctrl-C; the pass then
+  // runs no row.
   env.diagnostic.alu_burn = [&](platform::Screen& s, const diag::RunState&,
                                 const diag::CacheParameters&) {
     s.Pump();
@@ -736,7 +737,40 @@ TEST(DiagnosticReportTest, CtrlCActsAsStopIt) {
   EXPECT_EQ(d["passes"], 3);  // the pass in progress ends
   EXPECT_EQ(d["stopped"], true);
   EXPECT_EQ(d["status"], "Test\"s stoped by user");
-  EXPECT_EQ(calls, (std::vector<std::string>{"catch", "test", "test", "test", "release"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"catch", "test", "test", "release"}));
+}
+
+TEST(DiagnosticReportTest, RowsAfterTheStopAreNotRunAndSaySo) {
+  report::ReportEnvironment env = FakeMachine();
+  int asked = 0;
+  // The pass's first pump, then row 7's: the Ctrl-C comes inside row 7.
+  env.interrupt_requested = [&] { return ++asked == 2; };
+  bool fpu_ran = false;
+  env.diagnostic.alu_burn = [](platform::Screen& s, const diag::RunState&,
+                               const diag::CacheParameters&) {
+    s.Pump();
+    return std::int64_t{0};
+  };
+  env.diagnostic.fpu_burn = [&](platform::Screen&, const diag::RunState&,
+                                const diag::CacheParameters&) {
+    fpu_ran = true;
+    return std::int64_t{0};
+  };
+  const Outcome json = Report(env, {"--diag", "--rows", "7,8", "--json"});
+  EXPECT_FALSE(fpu_ran);
+  const Json rows = Json::parse(json.out)["diagnostic"]["rows"];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["text"], "stopped: Ok");
+  EXPECT_TRUE(rows[0].contains("load"));
+  EXPECT_EQ(rows[1]["text"], "stopped: Ok");
+  EXPECT_FALSE(rows[1].contains("load"));
+  asked = 0;
+  const Outcome text = Report(env, {"--diag", "--rows", "7,8"});
+  const std::size_t fpu = text.out.find("[FPU]");
+  ASSERT_NE(fpu, std::string::npos);
+  // Under the FPU row, and only there.
+  EXPECT_EQ(text.out.find("    not tested in this run\n"), text.out.find('\n', fpu) + 1);
+  EXPECT_EQ(text.out.find("not tested"), text.out.rfind("not tested"));
 }
 
 // ---- errors ------------------------------------------------------------------------

@@ -712,15 +712,19 @@ TEST(DiagnosticPageTest, StopItDuringRepeatedPassesEndsTheRun) {
   Find<QCheckBox>(form, "CheckBox5")->setChecked(true);
   int turns = 0;
   form.SetDiagnosticEnvironment(FakeDiagnostic([&](int) {
-    if (++turns == 12)
+    if (++turns == 12) {
       OnWindow(form,
                [&] { QTest::mouseClick(Find<QPushButton>(form, "Button5"), Qt::LeftButton); });
-    // A second of the elapsed time passes while the pass winds down.
-    if (turns == 13) OnWindow(form, [&] { form.Timer2Timer(); });
+      // A second of the elapsed time passes while the row winds down.
+      OnWindow(form, [&] { form.Timer2Timer(); });
+    }
   }));
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
   WaitIdle(form);
-  EXPECT_EQ(turns, 16);  // the second pass still gives every row its turn
+  // The click reaches the window at the next row's pump; no row after that
+  // one runs.
+  EXPECT_EQ(turns, 13);
+  EXPECT_EQ(LabelText(form, "Panel59"), "stopped: Ok");
   EXPECT_EQ(form.diagnostic_state().PassCount, 2);
   EXPECT_TRUE(form.diagnostic_state().StopFlag);
   EXPECT_EQ(LabelText(form, "Label64"), "Test\"s stoped by user");
