@@ -8,6 +8,7 @@
 
 #include "Affinity.h"
 #include "Checked.h"
+#include "ProcessorTime.h"
 #include "Processors.h"
 #include "RowThreads.h"
 
@@ -166,7 +167,7 @@ class RowTimer {
       : load_(load),
         threads_(std::max(threads, 1)),
         started_(std::chrono::steady_clock::now()),
-        processor_started_(ProcessNanoseconds()) {}
+        processor_started_(platform::ProcessProcessorNs()) {}
   ~RowTimer() {
     RowLoad& load = load_.has_value() ? *load_ : load_.emplace();
     load.threads = threads_;
@@ -174,9 +175,9 @@ class RowTimer {
         SaturatingAdd(load.nanoseconds, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                             std::chrono::steady_clock::now() - started_)
                                             .count());
-    load.processor_nanoseconds =
-        SaturatingAdd(load.processor_nanoseconds,
-                      std::max<std::int64_t>(ProcessNanoseconds() - processor_started_, 0));
+    load.processor_nanoseconds = SaturatingAdd(
+        load.processor_nanoseconds,
+        std::max<std::int64_t>(platform::ProcessProcessorNs() - processor_started_, 0));
   }
   RowTimer(const RowTimer&) = delete;
   RowTimer& operator=(const RowTimer&) = delete;

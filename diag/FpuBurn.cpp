@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "Checked.h"
+#include "FinishedThreads.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
 #include "Sink.h"
@@ -122,27 +123,6 @@ std::vector<Reference> KnownAnswers(std::int32_t workload) {
   return known;
 }
 
-// Counts the workers of a step that have finished, for a wait with a limit.
-class FinishedWorkers {
- public:
-  void Arrive() {
-    std::lock_guard lock(mutex_);
-    ++finished_;
-    changed_.notify_all();
-  }
-  // Whether all `count` have finished within ms milliseconds.
-  bool WaitFor(int count, std::int32_t ms) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(ms),
-                             [&] { return finished_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int finished_ = 0;
-};
-
 // What one worker found in one step, and its vector phase: the lanes that
 // ended right and how long the phase took.
 struct WorkerFindings {
@@ -168,7 +148,7 @@ class FpuBurnWorker final : public platform::Thread {
   FpuBurnWorker(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
                 const std::vector<Reference>& known, const VectorWork& vector,
                 std::int64_t first_chain, const std::atomic<bool>& cancel,
-                FinishedWorkers& finished)
+                FinishedThreads& finished)
       : workload_(workload),
         first_iteration_(first_iteration),
         value_(value),
@@ -248,7 +228,7 @@ class FpuBurnWorker final : public platform::Thread {
   const VectorWork& vector_;
   const std::int64_t first_chain_;
   const std::atomic<bool>& cancel_;
-  FinishedWorkers& finished_;
+  FinishedThreads& finished_;
   WorkerFindings findings_;
   std::exception_ptr error_;
 };
@@ -298,7 +278,7 @@ class StepWorkers {
     for (auto& w : workers_) w->WaitFor();
   }
 
-  FinishedWorkers finished_;
+  FinishedThreads finished_;
   std::atomic<bool> cancel_{false};
   std::vector<std::unique_ptr<FpuBurnWorker<Value, Second>>> workers_;
 };

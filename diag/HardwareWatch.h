@@ -121,33 +121,17 @@ class HardwareWatch {
 };
 
 // A screen that passes everything on and gives the watch its pumps.
-class WatchedScreen : public platform::Screen {
+class WatchedScreen final : public platform::ForwardingScreen {
  public:
-  WatchedScreen(platform::Screen& inner, HardwareWatch& watch) : inner_(inner), watch_(watch) {}
-  void SetText(platform::Control c, std::string text) override {
-    inner_.SetText(c, std::move(text));
-  }
-  std::string Text(platform::Control c) const override { return inner_.Text(c); }
-  bool IsChecked(platform::Control c) const override { return inner_.IsChecked(c); }
-  void SetTextColor(platform::Control c, platform::TextColor color) override {
-    inner_.SetTextColor(c, color);
-  }
-  void SetHint(platform::Control c, std::string text) override {
-    inner_.SetHint(c, std::move(text));
-  }
-  void SetPicture(platform::Control c, const platform::Picture& picture) override {
-    inner_.SetPicture(c, picture);
-  }
-  void SetVisible(platform::Control c, bool visible) override { inner_.SetVisible(c, visible); }
+  WatchedScreen(platform::Screen& inner, HardwareWatch& watch)
+      : ForwardingScreen(inner), watch_(watch) {}
   // The reading comes first: a row it turns red shows at this pump.
   void Pump() override {
     watch_.ReadIfDue();
-    inner_.Pump();
+    ForwardingScreen::Pump();
   }
-  void Post(std::function<void()> request) override { inner_.Post(std::move(request)); }
 
  private:
-  platform::Screen& inner_;
   HardwareWatch& watch_;
 };
 

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RowThreads.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "Affinity.h"
 #include "Checked.h"
+#include "FinishedThreads.h"
 #include "FloatingPoint.h"
 #include "KeepAlive.h"
 #include "Thread.h"
@@ -31,40 +28,20 @@ struct Shared {
   bool RowOver() const { return first_rounds.load() <= 0; }
   std::atomic<bool> met_wrong{false};
   std::atomic<bool> failed{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  int finished = 0;
-
-  void Finished() {
-    std::lock_guard lock(mutex);
-    ++finished;
-    changed.notify_all();
-  }
-  // Whether `count` threads have finished within ms milliseconds.
-  bool WaitFor(int count, std::int32_t ms) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return finished >= count; });
-  }
+  FinishedThreads finished;
 };
 
 // The screen of a thread other than the calling one: it shows nothing, and
 // its pumps are where the thread's copy of the stop flag follows the run's
 // (and, in a round beyond the thread's first, the end of the row).
-class SilentScreen final : public platform::Screen {
+class SilentScreen final : public platform::NullScreen {
  public:
-  void SetExtraRound(bool extra) { extra_round_ = extra; }
   SilentScreen(RunState& state, const Shared& shared) : state_(state), shared_(shared) {}
-  void SetText(platform::Control, std::string) override {}
-  std::string Text(platform::Control) const override { return {}; }
-  bool IsChecked(platform::Control) const override { return false; }
-  void SetHint(platform::Control, std::string) override {}
-  void SetPicture(platform::Control, const platform::Picture&) override {}
-  void SetVisible(platform::Control, bool) override {}
+  void SetExtraRound(bool extra) { extra_round_ = extra; }
   void Pump() override {
     if (shared_.stop.load(std::memory_order_relaxed) || (extra_round_ && shared_.RowOver()))
       state_.StopFlag = true;
   }
-  void Post(std::function<void()>) override {}
 
  private:
   RunState& state_;
@@ -79,44 +56,26 @@ struct OtherThreadFailed {};
 // The calling thread's screen: everything goes to the real one, and each
 // pump passes a raised stop flag on, shows another thread's first wrong
 // value and ends the test when another thread failed.
-class LeadScreen final : public platform::Screen {
+class LeadScreen final : public platform::ForwardingScreen {
  public:
   LeadScreen(platform::Screen& inner, const RunState& state, Shared& shared,
              const std::function<void()>& show_red)
-      : inner_(inner), state_(state), shared_(shared), show_red_(show_red) {}
-  void SetText(platform::Control c, std::string text) override {
-    inner_.SetText(c, std::move(text));
-  }
-  std::string Text(platform::Control c) const override { return inner_.Text(c); }
-  bool IsChecked(platform::Control c) const override { return inner_.IsChecked(c); }
-  void SetTextColor(platform::Control c, platform::TextColor color) override {
-    inner_.SetTextColor(c, color);
-  }
-  void SetHint(platform::Control c, std::string text) override {
-    inner_.SetHint(c, std::move(text));
-  }
-  void SetPicture(platform::Control c, const platform::Picture& picture) override {
-    inner_.SetPicture(c, picture);
-  }
-  void SetVisible(platform::Control c, bool visible) override { inner_.SetVisible(c, visible); }
+      : ForwardingScreen(inner), state_(state), shared_(shared), show_red_(show_red) {}
   void Pump() override {
     if (!shown_red_ && shared_.met_wrong.load(std::memory_order_relaxed)) {
       shown_red_ = true;
       if (show_red_) show_red_();
     }
-    inner_.Pump();
+    ForwardingScreen::Pump();
     PassStopOn();
     if (shared_.failed.load(std::memory_order_relaxed)) throw OtherThreadFailed{};
   }
-  void Post(std::function<void()> request) override { inner_.Post(std::move(request)); }
 
   void PassStopOn() {
     if (state_.StopFlag) shared_.stop.store(true, std::memory_order_relaxed);
   }
-  platform::Screen& inner() { return inner_; }
 
  private:
-  platform::Screen& inner_;
   const RunState& state_;
   Shared& shared_;
   const std::function<void()>& show_red_;
@@ -127,16 +86,11 @@ class LeadScreen final : public platform::Screen {
 // that round are not shown (the row's first round has shown its own), and
 // its pumps are the calling thread's, after which the round's copy of the
 // stop flag follows the run's and the end of the row.
-class ExtraRoundScreen final : public platform::Screen {
+class ExtraRoundScreen final : public platform::NullScreen {
  public:
   ExtraRoundScreen(LeadScreen& lead, const RunState& state, RunState& round, const Shared& shared)
       : lead_(lead), state_(state), round_(round), shared_(shared) {}
-  void SetText(platform::Control, std::string) override {}
-  std::string Text(platform::Control) const override { return {}; }
   bool IsChecked(platform::Control c) const override { return lead_.IsChecked(c); }
-  void SetHint(platform::Control, std::string) override {}
-  void SetPicture(platform::Control, const platform::Picture&) override {}
-  void SetVisible(platform::Control, bool) override {}
   void Pump() override {
     lead_.Pump();
     if (state_.StopFlag || shared_.stop.load(std::memory_order_relaxed) || shared_.RowOver())
@@ -189,7 +143,7 @@ class RowThread final : public platform::Thread {
       shared_.failed.store(true, std::memory_order_relaxed);
       shared_.stop.store(true, std::memory_order_relaxed);
     }
-    shared_.Finished();
+    shared_.finished.Arrive();
   }
 
  private:
@@ -250,7 +204,8 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
   // Once a thread failed the calling thread pumps no more: the others end
   // at their own next pump.
   bool pumping = !error && !shared.failed.load();
-  while (!shared.WaitFor(count, pumping ? keep_alive.MsUntilDue() : KeepAlive::kKeepAliveMs)) {
+  while (!shared.finished.WaitFor(count,
+                                  pumping ? keep_alive.MsUntilDue() : KeepAlive::kKeepAliveMs)) {
     if (!pumping) continue;
     try {
       keep_alive.PumpIfDue();
@@ -276,12 +231,6 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
 std::int64_t RamBlockPerThread(std::int64_t elements, std::int32_t threads) {
   const std::int64_t share = elements / std::max<std::int32_t>(threads, 1);
   return std::max<std::int64_t>(share - share % 16, 16);
-}
-
-std::int64_t ProcessNanoseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
 }  // namespace diag

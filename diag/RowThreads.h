@@ -48,7 +48,4 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
 // `elements`: an equal share, a multiple of 16 elements, at least 16.
 std::int64_t RamBlockPerThread(std::int64_t elements, std::int32_t threads);
 
-// The program's processor time so far, in nanoseconds.
-std::int64_t ProcessNanoseconds();
-
 }  // namespace diag

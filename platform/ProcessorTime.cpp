@@ -10,10 +10,22 @@
 
 namespace platform {
 
-std::int64_t ThreadProcessorNs() {
+namespace {
+
+std::int64_t ClockNs(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+std::int64_t ThreadProcessorNs() {
+  return ClockNs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+std::int64_t ProcessProcessorNs() {
+  return ClockNs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 std::map<int, ProcessorTicks> ParseProcStat(std::string_view text) {

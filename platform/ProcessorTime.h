@@ -15,6 +15,10 @@ namespace platform {
 // Nanoseconds of processor time the calling thread has used.
 std::int64_t ThreadProcessorNs();
 
+// Nanoseconds of processor time the whole program has used, all its
+// threads together.
+std::int64_t ProcessProcessorNs();
+
 // One processor's line of /proc/stat, in clock ticks (USER_HZ).
 struct ProcessorTicks {
   std::uint64_t busy = 0;   // user, nice, system, irq and softirq

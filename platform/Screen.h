@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -89,6 +90,39 @@ class Screen {
   // Callable from any thread; never waits. The request runs on the window
   // thread inside a later Pump() (or the message loop).
   virtual void Post(std::function<void()> request) = 0;
+};
+
+// A screen that shows nothing: no text is kept, no box is checked, a pump
+// handles nothing and a posted request never runs.
+class NullScreen : public Screen {
+ public:
+  void SetText(Control, std::string) override {}
+  std::string Text(Control) const override { return {}; }
+  bool IsChecked(Control) const override { return false; }
+  void SetHint(Control, std::string) override {}
+  void SetPicture(Control, const Picture&) override {}
+  void SetVisible(Control, bool) override {}
+  void Pump() override {}
+  void Post(std::function<void()>) override {}
+};
+
+// A screen that passes every call on to another one; a screen that adds
+// to the pumps overrides Pump() and calls this one's.
+class ForwardingScreen : public Screen {
+ public:
+  explicit ForwardingScreen(Screen& inner) : inner_(inner) {}
+  void SetText(Control c, std::string text) override { inner_.SetText(c, std::move(text)); }
+  std::string Text(Control c) const override { return inner_.Text(c); }
+  bool IsChecked(Control c) const override { return inner_.IsChecked(c); }
+  void SetTextColor(Control c, TextColor color) override { inner_.SetTextColor(c, color); }
+  void SetHint(Control c, std::string text) override { inner_.SetHint(c, std::move(text)); }
+  void SetPicture(Control c, const Picture& picture) override { inner_.SetPicture(c, picture); }
+  void SetVisible(Control c, bool visible) override { inner_.SetVisible(c, visible); }
+  void Pump() override { inner_.Pump(); }
+  void Post(std::function<void()> request) override { inner_.Post(std::move(request)); }
+
+ private:
+  Screen& inner_;
 };
 
 }  // namespace platform

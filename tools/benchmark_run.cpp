@@ -12,20 +12,9 @@
 #include "BenchmarkRun.h"
 #include "ClockMeasurement.h"
 #include "Processors.h"
+#include "Screen.h"
 
 namespace {
-
-class PrintScreen : public platform::Screen {
- public:
-  void SetText(platform::Control, std::string) override {}
-  std::string Text(platform::Control) const override { return {}; }
-  bool IsChecked(platform::Control) const override { return false; }
-  void SetHint(platform::Control, std::string) override {}
-  void SetPicture(platform::Control, const platform::Picture&) override {}
-  void SetVisible(platform::Control, bool) override {}
-  void Pump() override {}
-  void Post(std::function<void()>) override {}
-};
 
 std::mutex g_print;
 
@@ -54,7 +43,7 @@ int main(int argc, char** argv) {
   std::printf("processors: %d\n", platform::ProcessorCount());
   for (int run = 1; run <= runs; ++run) {
     std::string clock = sysinfo::MeasureClock().text;
-    PrintScreen screen;
+    platform::NullScreen screen;
     bench::Results results;
     std::printf("run %d (clock %s MHz)\n", run, clock.c_str());
     const auto start = std::chrono::steady_clock::now();

@@ -24,7 +24,6 @@
 //          [--ram-size 64M] [--stop-after MS] [--fault-steps N] [--threads N|all]
 
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,9 +56,7 @@ double MsSince(Clock::time_point t) {
 
 // Processor time of the whole process (the FPU burn's workers too), in ms.
 double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  return static_cast<double>(platform::ProcessProcessorNs()) / 1e6;
 }
 
 const char* const kRowNames[] = {"L1 write",  "L1 read",  "L2 write", "L2 read",
