@@ -100,6 +100,13 @@ static_assert(std::size(kRowTests) == kRowControls.size());
 // What the row found so far, on its slot's hint; and, once its test has
 // returned, on the slot itself.
 void ShowRowFindings(platform::Screen& screen, const RunState& state, std::size_t row) {
+  // A row without a load in this run never started its test: "Stop it" came
+  // before its turn. Its "Ok" is no result, and the hint says so.
+  if (!state.Loads[row].has_value()) {
+    screen.SetHint(kRowControls[row].slot,
+                   "Not tested in this run: it was stopped before this row's turn.");
+    return;
+  }
   std::string hint = RowHintText(state.ErrorsFound[row], state.FirstWrongValue[row]);
   if (const std::string hardware = RowHardwareText(state.Hardware, row); !hardware.empty())
     hint += (hint.empty() ? "" : " ") + ("Hardware reported while this row ran: " + hardware + ".");
@@ -220,22 +227,6 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
   ShowRowResult(screen, state, row);
 }
 
-// A checked row the pass reaches after "Stop it" is not run: its test would
-// still do its first step (a RAM block, a burn step on every thread), and a
-// stop must end the run at once. The slot says the run was stopped, with the
-// run's count of the row from the passes before; when no pass of this run
-// tested the row, its hint says so, so that "Ok" is not read as a result.
-void ShowRowNotReached(platform::Screen& screen, const RunState& state, std::size_t row) {
-  if (state.Loads[row].has_value()) {
-    ShowRowResult(screen, state, row);
-    return;
-  }
-  const Control slot = kRowControls[row].slot;
-  screen.SetTextColor(slot, platform::TextColor::kNormal);
-  screen.SetText(slot, RowResultText(0, true));
-  screen.SetHint(slot, "Not tested in this run: it was stopped before this row's turn.");
-}
-
 void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& caches,
              const DiagnosticEnvironment& env, HardwareWatch& watch) {
   screen.SetVisible(Control::Image2, false);
@@ -247,8 +238,11 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
   for (std::size_t i = 0; i < kRowControls.size(); ++i) {
     // The box is read when the pass reaches the row.
     if (!screen.IsChecked(kRowControls[i].check_box)) continue;
+    // After "Stop it" the rest of the pass runs no test (each would still
+    // do its first step, a RAM block or a burn step on every thread); the
+    // rows only show that the run was stopped.
     if (state.StopFlag)
-      ShowRowNotReached(screen, state, i);
+      ShowRowResult(screen, state, i);
     else
       RunRow(screen, state, caches, env, watch, i);
   }

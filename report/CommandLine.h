@@ -45,12 +45,6 @@ struct Options {
   std::vector<std::string> compare;
 };
 
-// A size with a unit, as --ram-size takes it: a whole number followed by K,
-// M, G or T (optionally KiB, MiB, GiB, TiB), powers of 1024; the bytes
-// (the largest 64-bit number for more than that), or nothing when the text
-// is not such a size.
-std::optional<std::int64_t> ParseSize(std::string_view text);
-
 // Writes a usage error to `err` as the command line reports it: what is
 // wrong, then where to read more. Returns kExitUsage.
 int UsageError(std::ostream& err, const std::string& message);

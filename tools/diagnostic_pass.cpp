@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@
 #include "ProbeResults.h"
 #include "ProcessorTime.h"
 #include "Processors.h"
+#include "SizeText.h"
 #include "Startup.h"
 
 namespace {
@@ -164,11 +166,14 @@ RowRun RunRow(std::size_t row, TimingScreen& screen, diag::RunState& state,
   return run;
 }
 
+// A size such as 32K or 64M; anything else ends the program.
 std::int64_t ParseBytes(const char* text) {
-  char* end = nullptr;
-  const long long n = std::strtoll(text, &end, 10);
-  const int shift = *end == 'K' ? 10 : *end == 'M' ? 20 : *end == 'G' ? 30 : 0;
-  return static_cast<std::int64_t>(n) << shift;
+  const std::optional<std::int64_t> bytes = platform::ParseSize(text);
+  if (!bytes) {
+    std::fprintf(stderr, "not a size: %s (e.g. 32K, 64M)\n", text);
+    std::exit(2);
+  }
+  return *bytes;
 }
 
 // The probing's speed on a block of bytes bytes (a power of two from 2 KB).

@@ -32,12 +32,11 @@
 // It writes through /proc/PID/mem, so it needs the right to trace PID (root,
 // or the parent of PID). A large block is a private writable mapping of at
 // least 64 MiB without a file; `inject_fault --min-block SIZE MODE PID`
-// lowers (or raises) that bound, SIZE a whole number of bytes or followed by
-// K, M or G (e.g. 32M: the window's RAM block shared by two threads of full
-// load). Below 64 MiB other writable anonymous mappings of the program may
-// count as large blocks too, so stuck and alias may also touch memory that
-// is not a RAM row's block (the heap arenas' reserves of 64 MiB are not
-// writable and never count).
+// lowers (or raises) that bound, SIZE a whole number followed by K, M, G or
+// T, as velistra-report's --ram-size (e.g. 32M: the window's RAM block shared by two threads of
+// full load). Below 64 MiB other writable anonymous mappings of the program may count as large
+// blocks too, so stuck and alias may also touch memory that is not a RAM row's block (the heap
+// arenas' reserves of 64 MiB are not writable and never count).
 
 #include <elf.h>
 #include <fcntl.h>
@@ -54,6 +53,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "SizeText.h"
 
 namespace {
 
@@ -234,32 +235,16 @@ int Patch(pid_t pid, const std::string& symbol, const std::vector<unsigned char>
   return 0;
 }
 
-// A size as --min-block takes it: digits, then nothing (bytes) or K, M or G.
-std::optional<std::uint64_t> ParseSize(const std::string& text) {
-  std::size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == 0 || digits > 12 || text.size() - digits > 1) return {};
-  std::uint64_t size = std::stoull(text.substr(0, digits));
-  if (digits < text.size()) {
-    const char unit = text[digits];
-    const int shift = unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : -1;
-    if (shift < 0 || size > (~std::uint64_t{0} >> shift)) return {};
-    size <<= shift;
-  }
-  if (size == 0) return {};
-  return size;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--min-block") {
-    const auto size = ParseSize(argv[2]);
-    if (!size) {
+    const auto size = platform::ParseSize(argv[2]);
+    if (!size || *size <= 0) {
       std::fprintf(stderr, "inject_fault: --min-block takes a size such as 32M\n");
       return 2;
     }
-    large_block = *size;
+    large_block = static_cast<std::uint64_t>(*size);
     argv += 2;
     argc -= 2;
   }
