@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <new>
 
-#include "Affinity.h"
 #include "AppError.h"
 #include "Centring.h"
 #include "Comparison.h"
@@ -27,7 +26,7 @@
 #include "ResultFileDialog.h"
 #include "ResultJson.h"
 #include "ResultStore.h"
-#include "RunRecord.h"
+#include "Settings.h"
 #include "SlotAccessibility.h"
 #include "StatusLine.h"
 #include "TForm2.h"
@@ -35,15 +34,6 @@
 #include "Version.h"
 #include "X11Window.h"
 #include "ui_TForm1.h"
-
-namespace {
-
-// The processors full load puts a thread on.
-int AllowedProcessorCount() {
-  return std::max(static_cast<int>(platform::AllowedProcessors().size()), 1);
-}
-
-}  // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -106,8 +96,9 @@ TForm1::TForm1(QWidget* parent)
   // context menu; the panel's labels and RUN pass a right click on to it.
   results_folder_ = results::ResultsFolder();
   choose_file_ = [this](const QString& caption, bool save) {
-    const QString suggested = save && last_run_
-                                  ? QString::fromStdString(results::SuggestedFileName(*last_run_))
+    const auto& last_run = session_->last_run();
+    const QString suggested = save && last_run
+                                  ? QString::fromStdString(results::SuggestedFileName(*last_run))
                                   : QString();
     return AskForResultFile(this, caption, QString::fromStdString(results_folder_), save,
                             suggested);
@@ -132,15 +123,11 @@ TForm1::TForm1(QWidget* parent)
   engine_ = std::make_unique<EngineThread>([this](std::exception_ptr error) {
     // A request that is no command (a worker's late slot update) failed;
     // one cut short because the program is closing did not.
-    try {
-      std::rethrow_exception(error);
-    } catch (const CommandAbandoned&) {
-    } catch (...) {
-      const QString text = QString::fromStdString(platform::ErrorBoxText(std::current_exception()));
-      engine_screen_->ToWindow([this, text] { show_error_(text); });
-    }
+    const Outcome outcome = Attempt([&] { std::rethrow_exception(error); });
+    if (outcome.error) engine_screen_->ToWindow([this, e = outcome.error] { ShowError(e); });
   });
   engine_screen_ = std::make_unique<EngineScreen>(*screen_, *engine_);
+  session_ = std::make_unique<session::Session>(*engine_screen_, "velistra");
 }
 
 // The engine ends at its next stop point; nothing it writes meanwhile
@@ -164,15 +151,25 @@ void TForm1::FormCreate() {
   move(pos.left, pos.top);
 }
 
-void TForm1::Guarded(const std::function<void()>& handler) {
+TForm1::Outcome TForm1::Attempt(const std::function<void()>& work) {
   try {
-    handler();
+    work();
   } catch (const CommandAbandoned&) {
-    throw;
+    return {nullptr, true};
   } catch (...) {
-    const QString text = QString::fromStdString(platform::ErrorBoxText(std::current_exception()));
-    engine_screen_->ToWindow([this, text] { show_error_(text); });
+    return {std::current_exception(), false};
   }
+  return {};
+}
+
+void TForm1::ShowError(std::exception_ptr error) {
+  if (error != nullptr) show_error_(QString::fromStdString(platform::ErrorBoxText(error)));
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
+  const Outcome outcome = Attempt(handler);
+  if (outcome.abandoned) throw CommandAbandoned{};
+  if (outcome.error) engine_screen_->ToWindow([this, e = outcome.error] { ShowError(e); });
 }
 
 void TForm1::RunCommand(std::function<void()> command) {
@@ -180,22 +177,17 @@ void TForm1::RunCommand(std::function<void()> command) {
   if (command_running_ || !started_ || close_requested_) return;
   command_running_ = true;
   engine_->Post([this, command = std::move(command)] {
-    std::exception_ptr error;
-    try {
-      command();
-    } catch (const CommandAbandoned&) {
-      // The program is closing; what the command did not finish is dropped.
-    } catch (...) {
-      error = std::current_exception();
-    }
-    engine_screen_->ToWindow([this, error] { CommandEnded(error); });
+    // A command cut short because the program is closing ends without an
+    // error; what it did not finish is dropped.
+    const Outcome outcome = Attempt(command);
+    engine_screen_->ToWindow([this, e = outcome.error] { CommandEnded(e); });
   });
 }
 
 void TForm1::CommandEnded(std::exception_ptr error) {
   // The error box is up while the command still counts as running, so
   // nothing new starts behind it.
-  if (error != nullptr) show_error_(QString::fromStdString(platform::ErrorBoxText(error)));
+  ShowError(error);
   command_running_ = false;
   if (close_requested_) {
     QGuiApplication::restoreOverrideCursor();
@@ -250,7 +242,7 @@ void TForm1::CentreByFrame() {
 }
 
 void TForm1::FormShow() {
-  Guarded([this] { sysinfo::RunStartupProbing(*engine_screen_, probe_, startup_env_); });
+  Guarded([this] { session_->ProbeMachine(startup_env_); });
 }
 
 // The activation work (the clock, the processor's record) runs once, right
@@ -260,10 +252,7 @@ void TForm1::FormShow() {
 // may not activate a new window at all, so the work is tied to start-up
 // rather than to activation.
 void TForm1::FormActivate() {
-  Guarded([this] {
-    sysinfo::ShowIdentification(*engine_screen_, identification_, MeasuredClockText,
-                                diag_state_.StopFlag, startup_env_);
-  });
+  Guarded([this] { session_->Identify(startup_env_); });
 }
 
 void TForm1::SetDiagnosticEnvironment(diag::DiagnosticEnvironment env) {
@@ -279,35 +268,19 @@ void TForm1::SetDiagnosticEnvironment(diag::DiagnosticEnvironment env) {
 }
 
 void TForm1::Button3Click() {
-  const std::int32_t threads =
-      DiagnosticThreads() > 0 ? DiagnosticThreads() : AllowedProcessorCount();
-  RunCommand([this, env = diag_env_, threads] {
-    diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed, probe_.L2CacheSize,
-                                 probe_.L2CacheSpeed};
-    caches.Threads = threads;
-    diagnostic_running_ = true;
-    struct Over {
-      bool& running;
-      ~Over() { running = false; }
-    } over{diagnostic_running_};
-    diag::StartDiagnostic(*engine_screen_, diag_state_, caches, env);
+  RunCommand([this, env = diag_env_, threads = DiagnosticThreads()] {
+    session_->RunDiagnostic({.threads = threads}, env);
   });
 }
 
 // "Stop it" and the elapsed time are no commands of their own: they act
 // at the next stop point of a running diagnostic (or on an idle page).
 void TForm1::Button5Click() {
-  engine_->Post([this] { Guarded([this] { diag::RequestStop(*engine_screen_, diag_state_); }); });
+  engine_->Post([this] { Guarded([this] { session_->RequestStop(); }); });
 }
 
 void TForm1::Timer2Timer() {
-  engine_->Post([this] {
-    // A tick that arrives after the run's end counts nothing; nor does one
-    // after "Stop it", whose message stays on the status line while the
-    // pass winds down.
-    if (!diagnostic_running_ || diag_state_.StopFlag) return;
-    Guarded([this] { diag::ShowElapsedTime(*engine_screen_, diag_state_); });
-  });
+  engine_->Post([this] { Guarded([this] { session_->ElapsedTimeTick(); }); });
 }
 
 void TForm1::TabSheet2Show() {
@@ -324,17 +297,11 @@ void TForm1::Timer1Timer() {
   if (refresh_pending_ || !started_) return;
   refresh_pending_ = true;
   engine_->Post([this, read = read_memory_status_] {
-    std::exception_ptr error;
-    try {
-      sysinfo::RefreshMemoryPage(*engine_screen_, memory_page_, read(), MeasuredClockText,
-                                 startup_env_.measure_clock);
-    } catch (const CommandAbandoned&) {
-      throw;
-    } catch (...) {
-      error = std::current_exception();
-    }
-    engine_screen_->ToWindow([this, error] {
-      if (error != nullptr) show_error_(QString::fromStdString(platform::ErrorBoxText(error)));
+    const Outcome outcome =
+        Attempt([&] { session_->RefreshMemory(read(), startup_env_.measure_clock); });
+    if (outcome.abandoned) return;
+    engine_screen_->ToWindow([this, e = outcome.error] {
+      ShowError(e);
       refresh_pending_ = false;
     });
   });
@@ -342,9 +309,8 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Button1Click() {
   RunCommand([this, setup = benchmark_setup_, save = SaveEveryResult(), folder = results_folder_] {
-    const auto started = std::chrono::system_clock::now();
-    bench::RunBenchmark(*engine_screen_, results_, MeasuredClockText, setup);
-    KeepRun(started, save, folder);
+    session_->RunBenchmark(setup, std::chrono::system_clock::now());
+    SaveRun(save, folder);
   });
 }
 
@@ -355,51 +321,45 @@ namespace {
 QSettings Settings() {
   return QSettings(QStringLiteral("velistra"), QStringLiteral("velistra"));
 }
-const QString kSaveEveryResultKey = QStringLiteral("results/save_every_result");
-const QString kDiagnosticThreadsKey = QStringLiteral("diagnostic/threads");
+
+QString Key(std::string_view key) {
+  return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
 
 }  // namespace
 
 bool TForm1::SaveEveryResult() const {
-  return Settings().value(kSaveEveryResultKey, true).toBool();
+  return Settings()
+      .value(Key(session::kSaveEveryResultKey), session::kSaveEveryResultDefault)
+      .toBool();
 }
 
 void TForm1::SetSaveEveryResult(bool on) {
-  Settings().setValue(kSaveEveryResultKey, on);
+  Settings().setValue(Key(session::kSaveEveryResultKey), on);
 }
 
 std::int32_t TForm1::DiagnosticThreads() const {
   bool ok = false;
-  const int threads = Settings().value(kDiagnosticThreadsKey, 1).toInt(&ok);
-  // A value the program never writes counts as the default.
-  return ok && (threads == 0 || threads == 1) ? threads : 1;
+  const qlonglong stored = Settings().value(Key(session::kDiagnosticThreadsKey)).toLongLong(&ok);
+  return session::DiagnosticThreadsSetting(ok ? std::optional<std::int64_t>(stored) : std::nullopt);
 }
 
 void TForm1::SetDiagnosticThreads(std::int32_t threads) {
-  Settings().setValue(kDiagnosticThreadsKey, threads);
+  Settings().setValue(Key(session::kDiagnosticThreadsKey), threads);
 }
 
-void TForm1::KeepRun(std::chrono::system_clock::time_point started, bool save,
-                     const std::string& folder) {
-  // The sums the last workers posted reach their slots first.
-  engine_screen_->Pump();
-  results::ResultRecord record =
-      results::MakeRecord("velistra", started, probe_, identification_, results_, false);
-  std::string file;
+void TForm1::SaveRun(bool save, const std::string& folder) {
+  if (!save) return;
   std::string error;
-  if (save) {
-    try {
-      file = results::SaveRecord(record, folder, started);
-    } catch (const results::SaveError& e) {
-      error = e.what();
-    }
+  try {
+    session_->SaveLastRun(folder);
+  } catch (const results::SaveError& e) {
+    error = e.what();
   }
-  engine_screen_->ToWindow([this, record = std::move(record), file, error, save] {
-    last_run_ = record;
-    last_run_file_ = file;
+  engine_screen_->ToWindow([this, error] {
     if (!error.empty())
       SaveFailed(error);
-    else if (save)
+    else
       last_save_error_.clear();
   });
 }
@@ -417,7 +377,7 @@ QMenu* TForm1::CreateResultsMenu(QWidget* parent) {
   QAction* save_as =
       menu->addAction(QStringLiteral("Save results as\u2026"), this, &TForm1::SaveResultsAs);
   // Only a complete RUN of this session is there to save.
-  save_as->setEnabled(last_run_.has_value() && !command_running_);
+  save_as->setEnabled(session_->last_run().has_value() && !command_running_);
   menu->addAction(QStringLiteral("Compare with a saved result\u2026"), this,
                   &TForm1::CompareWithSavedResult)
       ->setEnabled(!command_running_);
@@ -435,10 +395,11 @@ QMenu* TForm1::CreateDiagnosticMenu(QWidget* parent) {
   menu->setObjectName(QStringLiteral("DiagnosticMenu"));
   auto* choice = new QActionGroup(menu);
   const std::int32_t current = DiagnosticThreads();
-  const int processors = AllowedProcessorCount();
+  const int processors = session::ThreadsFor(session::kAllProcessors);
   const std::pair<QString, std::int32_t> entries[] = {
       {QStringLiteral("Test each row on one processor"), 1},
-      {QStringLiteral("Test each row on all %1 processors at once").arg(processors), 0},
+      {QStringLiteral("Test each row on all %1 processors at once").arg(processors),
+       session::kAllProcessors},
   };
   for (const auto& [text, threads] : entries) {
     QAction* action = menu->addAction(text);
@@ -455,17 +416,23 @@ QMenu* TForm1::CreateDiagnosticMenu(QWidget* parent) {
 }
 
 void TForm1::SaveResultsAs() {
-  if (!last_run_) return;
+  if (!session_->last_run() || command_running_) return;
   const QString path = choose_file_(QStringLiteral("Save results as"), true);
   if (path.isEmpty()) return;
-  try {
-    // A chooser that added no extension leaves the file where the result
-    // lists (*.json) would hide it.
-    results::SaveFileAs(results::WithJsonExtension(path.toStdString()),
-                        results::RecordText(*last_run_));
-  } catch (const results::SaveError& e) {
-    show_notice_(QStringLiteral("The result could not be saved:\n") + QString::fromUtf8(e.what()));
-  }
+  // Written and synced on the engine's thread; the window goes on drawing.
+  engine_->Post([this, path = path.toStdString()] {
+    std::string error;
+    try {
+      session_->SaveLastRunAs(path);
+    } catch (const results::SaveError& e) {
+      error = e.what();
+    }
+    if (error.empty()) return;
+    engine_screen_->ToWindow([this, error] {
+      show_notice_(QStringLiteral("The result could not be saved:\n") +
+                   QString::fromStdString(error));
+    });
+  });
 }
 
 std::optional<results::ResultRecord> TForm1::LoadChosen(const QString& path) {
@@ -480,7 +447,8 @@ std::optional<results::ResultRecord> TForm1::LoadChosen(const QString& path) {
 // A saved result against this session's last RUN; before any RUN, two
 // saved results, the earlier one (A) asked for first.
 void TForm1::CompareWithSavedResult() {
-  const bool against_run = last_run_.has_value();
+  const std::optional<results::ResultRecord>& last_run = session_->last_run();
+  const bool against_run = last_run.has_value();
   const QString a_path = choose_file_(against_run ? QStringLiteral("Compare with a saved result")
                                                   : QStringLiteral("First result (A)"),
                                       false);
@@ -490,8 +458,9 @@ void TForm1::CompareWithSavedResult() {
   results::ResultRecord b_record;
   std::string b_name;
   if (against_run) {
-    b_record = *last_run_;
-    b_name = last_run_file_.empty() ? "this session's last RUN" : last_run_file_;
+    b_record = *last_run;
+    b_name =
+        session_->last_run_file().empty() ? "this session's last RUN" : session_->last_run_file();
   } else {
     const QString b_path = choose_file_(QStringLiteral("Second result (B)"), false);
     if (b_path.isEmpty()) return;

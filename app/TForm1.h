@@ -20,10 +20,9 @@
 #include "DiagnosticRun.h"
 #include "EngineScreen.h"
 #include "EngineThread.h"
-#include "MemoryPage.h"
-#include "ProbeResults.h"
 #include "QtScreen.h"
 #include "ResultRecord.h"
+#include "Session.h"
 #include "Startup.h"
 
 class QMenu;
@@ -67,8 +66,6 @@ class TForm1 : public QWidget {
   // The results panel's context menu, as a right click on the panel opens
   // it.
   QMenu* CreateResultsMenu(QWidget* parent);
-  // This session's last complete RUN, as a result file holds it.
-  const std::optional<results::ResultRecord>& last_run() const { return last_run_; }
   // The "Save every result" setting, kept between sessions.
   bool SaveEveryResult() const;
   void SetSaveEveryResult(bool on);
@@ -82,12 +79,9 @@ class TForm1 : public QWidget {
   void SetDiagnosticThreads(std::int32_t threads);
 
   QtScreen& screen() { return *screen_; }
-  // The engine's state, for tests: read it only while EngineIdle().
-  const bench::Results& results() const { return results_; }
-  const sysinfo::ProbeResults& probe_results() const { return probe_; }
-  const sysinfo::Identification& identification() const { return identification_; }
-  const sysinfo::MemoryPageState& memory_page() const { return memory_page_; }
-  const diag::RunState& diagnostic_state() const { return diag_state_; }
+  // The engine's state: read it only while EngineIdle() (no command runs,
+  // for the last RUN's record).
+  const session::Session& session() const { return *session_; }
   TForm2& splash() { return *form2_; }
   bool CommandRunning() const { return command_running_; }
   // The start-up work (probing, then the clock and the processor's record)
@@ -135,6 +129,17 @@ class TForm1 : public QWidget {
   // Centres the window by its outer frame once the window manager has
   // announced the frame, before the window is mapped.
   void CentreByFrame();
+  // How engine work ended: normally, with an error for the error box, or
+  // cut short at a stop point because the program is closing.
+  struct Outcome {
+    std::exception_ptr error;
+    bool abandoned = false;
+  };
+  // On the engine's thread: runs work and says how it ended; the one place
+  // that sorts what engine work raises.
+  static Outcome Attempt(const std::function<void()>& work);
+  // On the window's thread: the error box for an error, nothing otherwise.
+  void ShowError(std::exception_ptr error);
   // On the engine's thread: runs a handler; an error it raises ends it and
   // shows the error box. The program's closing passes through.
   void Guarded(const std::function<void()>& handler);
@@ -144,8 +149,8 @@ class TForm1 : public QWidget {
   void RunCommand(std::function<void()> command);
   // On the window's thread: the command is over.
   void CommandEnded(std::exception_ptr error);
-  // On the engine's thread: keeps a complete RUN and saves it when asked.
-  void KeepRun(std::chrono::system_clock::time_point started, bool save, const std::string& folder);
+  // On the engine's thread: saves the complete RUN just kept when asked.
+  void SaveRun(bool save, const std::string& folder);
   // A failed save shows one box; the same failure again shows none.
   void SaveFailed(const std::string& message);
   // A result file read back, or nothing after the notice box said why not.
@@ -155,20 +160,11 @@ class TForm1 : public QWidget {
   std::unique_ptr<TForm2> form2_;
   std::unique_ptr<QtScreen> screen_;
   sysinfo::StartupEnvironment startup_env_;
-  sysinfo::ProbeResults probe_;
-  sysinfo::Identification identification_;
-  sysinfo::MemoryPageState memory_page_;
-  diag::RunState diag_state_;
   diag::DiagnosticEnvironment diag_env_;
   bool starting_ = false;
   bool started_ = false;
   bool shown_ = false;
-  // On the engine's thread: the diagnostic runs (its elapsed seconds count).
-  bool diagnostic_running_ = false;
-  bench::Results results_;
   bench::BenchmarkSetup benchmark_setup_;
-  // The last clock measurement's text; empty until the clock is measured.
-  std::string MeasuredClockText;
   bool command_running_ = false;
   // A refresh of the Ram Info page waits or runs on the engine's thread, or
   // its error box is open (Timer1 goes on ticking inside the box's event
@@ -182,12 +178,11 @@ class TForm1 : public QWidget {
   std::function<void(const QString&)> show_notice_;
   std::function<bool(const QUrl&)> open_url_;
   std::function<void()> quit_;
-  std::optional<results::ResultRecord> last_run_;
-  std::string last_run_file_;  // where the last RUN was saved, "" when it was not
   std::string results_folder_;
   std::string last_save_error_;
   std::function<QString(const QString&, bool)> choose_file_;
   // Last: the engine's thread is joined before anything it uses goes.
   std::unique_ptr<EngineScreen> engine_screen_;
+  std::unique_ptr<session::Session> session_;
   std::unique_ptr<EngineThread> engine_;
 };

@@ -68,13 +68,8 @@ Json DiagnosticJson(const Diagnostic& d) {
 Json ToJson(const ReportData& data) {
   // The shape of a result file, with the parts that ran: a benchmark run's
   // JSON is a result file.
-  Json doc = {{"program", "velistra-report"},
-              {"version", data.version},
-              {"time", data.time},
-              {"format_version", results::kFormatVersion}};
-  if (data.processor) doc["processor"] = results::ProcessorJson(*data.processor);
+  Json doc = results::RecordJson(data.record, data.parts);
   if (data.memory) doc["memory"] = MemoryJson(*data.memory);
-  if (data.benchmark) doc["benchmark"] = results::BenchmarkJson(*data.benchmark);
   if (data.diagnostic) doc["diagnostic"] = DiagnosticJson(*data.diagnostic);
   if (data.error) doc["error"] = *data.error;
   return doc;

@@ -3,45 +3,23 @@
 
 #include <algorithm>
 
-#include "Affinity.h"
 #include "Pages.h"
+#include "Settings.h"
 
 namespace report {
 
 using platform::Control;
-
-void RunStartup(Session& session, const sysinfo::StartupEnvironment& env) {
-  sysinfo::RunStartupProbing(session.screen, session.probe, env);
-  sysinfo::ShowIdentification(session.screen, session.identification, session.measured_clock_text,
-                              session.diag_state.StopFlag, env);
-}
-
-void ReadMemory(Session& session, const platform::MemoryStatus& status,
-                const std::function<sysinfo::ClockReading()>& measure_clock) {
-  sysinfo::RefreshMemoryPage(session.screen, session.memory_page, status,
-                             session.measured_clock_text, measure_clock);
-}
-
-void RunBench(Session& session, const bench::BenchmarkSetup& setup) {
-  try {
-    bench::RunBenchmark(session.screen, session.results, session.measured_clock_text, setup);
-  } catch (...) {
-    // The workers are joined by now; their last posts still show.
-    session.screen.Pump();
-    throw;
-  }
-  session.screen.Pump();
-}
 
 namespace {
 
 // The screen's answers and hooks for the time of one diagnostic run.
 class DiagnosticScreen {
  public:
-  DiagnosticScreen(Session& session, const DiagnosticSelection& selection,
+  DiagnosticScreen(TextScreen& screen, session::Session& session,
+                   const DiagnosticSelection& selection,
                    const std::function<bool()>& interrupt_requested)
-      : screen_(session.screen) {
-    const diag::RunState& state = session.diag_state;
+      : screen_(screen) {
+    const diag::RunState& state = session.diagnostic_state();
     screen_.SetCheckedAnswer([&state, selection](Control c) {
       if (c == Control::CheckBox5) return state.PassCount < selection.passes;
       for (std::size_t i = 0; i < diag::kRowControls.size(); ++i)
@@ -49,8 +27,7 @@ class DiagnosticScreen {
       return false;
     });
     screen_.SetPumpHook([&session, interrupt_requested] {
-      if (interrupt_requested && interrupt_requested())
-        diag::RequestStop(session.screen, session.diag_state);
+      if (interrupt_requested && interrupt_requested()) session.RequestStop();
     });
   }
   ~DiagnosticScreen() {
@@ -70,19 +47,11 @@ Line SlotLine(const TextScreen& screen, const Slot& slot) {
 
 }  // namespace
 
-std::int32_t ThreadsOf(const DiagnosticSelection& selection) {
-  if (selection.threads > 0) return selection.threads;
-  return std::max(static_cast<std::int32_t>(platform::AllowedProcessors().size()), 1);
-}
-
-void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
-                   const diag::DiagnosticEnvironment& env,
+void RunDiagnostic(TextScreen& screen, session::Session& session,
+                   const DiagnosticSelection& selection, const diag::DiagnosticEnvironment& env,
                    const std::function<bool()>& interrupt_requested) {
-  const DiagnosticScreen answers(session, selection, interrupt_requested);
-  const diag::CacheParameters caches{session.probe.L1CacheSize, session.probe.L1CacheSpeed,
-                                     session.probe.L2CacheSize, session.probe.L2CacheSpeed,
-                                     selection.ram_bytes / 8,   ThreadsOf(selection)};
-  diag::StartDiagnostic(session.screen, session.diag_state, caches, env);
+  const DiagnosticScreen answers(screen, session, selection, interrupt_requested);
+  session.RunDiagnostic({selection.threads, selection.ram_bytes}, env);
 }
 
 namespace {
@@ -176,7 +145,7 @@ Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& sta
          RateOf(state.OperationRates[i]), LoadOf(state.Loads[i])});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
-  d.threads = ThreadsOf(selection);
+  d.threads = session::ThreadsFor(selection.threads);
   d.passes = state.PassCount;
   d.elapsed_seconds = state.ElapsedSeconds;
   d.stopped = state.StopFlag;

@@ -1,37 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The report's parts, each run through the engine on the text screen exactly
-// as the window's handlers run it, then read back from the screen and the
-// engine's state: the start-up probing (the CPU Info page), one refresh of
-// the Ram Info page, a RUN, and a diagnostic run.
+// The report's parts as the window's pages show them, read back from the
+// text screen and the engine session's typed state: the CPU Info page, the
+// Ram Info page, the CPU Benchmark page and the diagnostic; and "Test it"
+// with the command line's choice of rows standing for the check boxes.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "BenchmarkRun.h"
 #include "DiagnosticRun.h"
 #include "MemoryPage.h"
-#include "MemoryStatus.h"
-#include "ProbeResults.h"
 #include "ReportData.h"
-#include "Results.h"
-#include "Startup.h"
+#include "Session.h"
 #include "TextScreen.h"
 
 namespace report {
-
-// What the window owns between its handlers.
-struct Session {
-  TextScreen screen;
-  sysinfo::ProbeResults probe;
-  sysinfo::Identification identification;
-  std::string measured_clock_text;
-  sysinfo::MemoryPageState memory_page;
-  bench::Results results;
-  diag::RunState diag_state;
-};
 
 // Which rows a diagnostic run covers (the check boxes) and how many passes
 // it makes ("Repeat checked" stays checked until that many passes are done).
@@ -45,21 +30,11 @@ struct DiagnosticSelection {
   std::int32_t threads = 1;
 };
 
-// The threads a selection's rows run on.
-std::int32_t ThreadsOf(const DiagnosticSelection& selection);
-
-// Each throws what the engine throws; what was written stays on the screen.
-// The show event and then the activation of the main window.
-void RunStartup(Session& session, const sysinfo::StartupEnvironment& env);
-// One Timer1 event of the Ram Info page.
-void ReadMemory(Session& session, const platform::MemoryStatus& status,
-                const std::function<sysinfo::ClockReading()>& measure_clock);
-// RUN, then one more pump for the sums the last workers posted.
-void RunBench(Session& session, const bench::BenchmarkSetup& setup);
 // "Test it" with the selection's boxes; interrupt_requested is asked at
-// every pump, and a request acts as a click on "Stop it".
-void RunDiagnostic(Session& session, const DiagnosticSelection& selection,
-                   const diag::DiagnosticEnvironment& env,
+// every pump, and a request acts as a click on "Stop it". Throws what the
+// engine throws; what was written stays on the screen.
+void RunDiagnostic(TextScreen& screen, session::Session& session,
+                   const DiagnosticSelection& selection, const diag::DiagnosticEnvironment& env,
                    const std::function<bool()>& interrupt_requested);
 
 // What the pages show, for the text output.

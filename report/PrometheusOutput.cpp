@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <utility>
 #include <vector>
@@ -218,14 +218,6 @@ void AddDiagnostic(Metrics& m, const Diagnostic& d) {
         d.stopped ? 1 : 0);
 }
 
-// Seconds since 1970 of "2026-03-01T12:34:56Z", or nothing.
-std::optional<double> EpochSeconds(const std::string& time) {
-  std::tm t{};
-  const char* end = strptime(time.c_str(), "%Y-%m-%dT%H:%M:%SZ", &t);
-  if (!end || *end != '\0') return std::nullopt;
-  return static_cast<double>(timegm(&t));
-}
-
 }  // namespace
 
 std::string EscapedLabelValue(std::string_view value) {
@@ -235,12 +227,14 @@ std::string EscapedLabelValue(std::string_view value) {
 std::string PrometheusText(const ReportData& data) {
   Metrics m;
   m.Add("velistra_report_info", "The program that wrote these metrics; the value is always 1.",
-        {{"version", data.version}}, 1);
-  if (const std::optional<double> t = EpochSeconds(data.time))
-    m.Add("velistra_report_timestamp_seconds", "When the report's run started, Unix time.", *t);
-  if (data.processor) AddProcessor(m, *data.processor);
+        {{"version", data.record.version}}, 1);
+  m.Add("velistra_report_timestamp_seconds", "When the report's run started, Unix time.",
+        static_cast<double>(
+            std::chrono::duration_cast<std::chrono::seconds>(data.started.time_since_epoch())
+                .count()));
+  if (data.parts.processor) AddProcessor(m, data.record.processor);
   if (data.memory) AddMemory(m, *data.memory);
-  if (data.benchmark) AddBenchmark(m, *data.benchmark);
+  if (data.parts.benchmark) AddBenchmark(m, data.record.benchmark);
   if (data.diagnostic) AddDiagnostic(m, *data.diagnostic);
   m.Add("velistra_report_error",
         "1 when an error ended a run (the parts before it still give their samples).",

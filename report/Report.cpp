@@ -16,7 +16,7 @@
 #include "PrometheusOutput.h"
 #include "ResultJson.h"
 #include "ResultStore.h"
-#include "RunRecord.h"
+#include "Session.h"
 #include "TextOutput.h"
 #include "Version.h"
 
@@ -54,8 +54,8 @@ std::string MemoryFault(const platform::MemoryStatus& status) {
 // Runs the parts in order; the first error ends the report there, after the
 // part it ended has been read back as it stands. `detail`, asked when an
 // error ended the part, says what the error box cannot: what it came from.
-void RunParts(const Options& options, const ReportEnvironment& env, Session& session,
-              ReportData& data) {
+void RunParts(const Options& options, const ReportEnvironment& env, TextScreen& screen,
+              session::Session& session, ReportData& data) {
   const auto part = [&](const char* name, auto run, auto collect,
                         const std::function<std::string()>& detail = {}) {
     if (data.error) return;
@@ -73,11 +73,18 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
       if (!data.error) data.error = ErrorBoxText();
     }
   };
+  // The record as far as the run got: the parts below fill it in.
+  data.record = session.Record(data.started, false);
   part(
-      "start-up", [&] { RunStartup(session, env.startup); },
+      "start-up",
       [&] {
-        data.cpu_info = CollectCpuInfo(session.screen);
-        data.processor = results::MakeProcessor(session.probe, session.identification);
+        session.ProbeMachine(env.startup);
+        session.Identify(env.startup);
+      },
+      [&] {
+        data.cpu_info = CollectCpuInfo(screen);
+        data.record.processor = session.Record(data.started, false).processor;
+        data.parts.processor = true;
       });
   if (options.memory) {
     platform::MemoryStatus status;
@@ -85,11 +92,11 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
         "the Ram Info reading",
         [&] {
           status = env.memory_status();
-          ReadMemory(session, status, env.startup.measure_clock);
+          session.RefreshMemory(status, env.startup.measure_clock);
         },
         [&] {
-          data.ram_info = CollectRamInfo(session.screen);
-          data.memory = MemoryOf(session.memory_page);
+          data.ram_info = CollectRamInfo(screen);
+          data.memory = MemoryOf(session.memory_page());
         },
         [&] { return MemoryFault(status); });
   }
@@ -99,26 +106,35 @@ void RunParts(const Options& options, const ReportEnvironment& env, Session& ses
     std::vector<Benchmark> runs;
     for (std::int32_t r = 0; r < options.repeat && !data.error; ++r)
       part(
-          "the benchmark", [&] { RunBench(session, env.benchmark); },
+          "the benchmark",
+          [&] { session.RunBenchmark(env.benchmark, data.started, options.explain); },
           [&] {
-            data.benchmark_page = CollectBenchmarkPage(session.screen);
-            // Only a complete run has marks to explain.
-            data.benchmark =
-                results::MakeBenchmark(session.results, options.explain && !data.error);
-            if (!data.error) runs.push_back(*data.benchmark);
+            data.benchmark_page = CollectBenchmarkPage(screen);
+            data.parts.benchmark = true;
+            if (data.error) {
+              // Only a complete run has marks to explain.
+              data.record.benchmark = session.CurrentBenchmark(false);
+            } else {
+              runs.push_back(session.last_run()->benchmark);
+              data.record.benchmark = runs.back();
+            }
           });
-    if (!data.error && runs.size() > 1) data.benchmark = results::WithSpread(runs);
+    if (!data.error && runs.size() > 1) {
+      session.SetLastRunBenchmark(results::WithSpread(runs));
+      data.record.benchmark = session.last_run()->benchmark;
+    }
   }
   if (options.diag)
     part(
         "the diagnostic",
         [&] {
           const CatchingInterrupts catching(env);
-          RunDiagnostic(session, options.selection, env.diagnostic, env.interrupt_requested);
+          RunDiagnostic(screen, session, options.selection, env.diagnostic,
+                        env.interrupt_requested);
         },
         [&] {
           data.diagnostic =
-              CollectDiagnostic(session.screen, session.diag_state, options.selection);
+              CollectDiagnostic(screen, session.diagnostic_state(), options.selection);
         });
 }
 
@@ -176,24 +192,11 @@ int CompareFiles(const Options& options, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
-// A complete run as a result record.
-results::ResultRecord RecordOf(const ReportData& data) {
-  results::ResultRecord record;
-  record.program = kProgramName;
-  record.version = data.version;
-  record.time = data.time;
-  if (data.processor) record.processor = *data.processor;
-  record.benchmark = *data.benchmark;
-  return record;
-}
-
 // Saves a complete run as a result file; the line on standard error says
 // where, or why not. The file's path, or "" when it was not saved.
-std::string SaveResult(const ReportData& data, const ReportEnvironment& env,
-                       std::chrono::system_clock::time_point started, std::ostream& err) {
-  const results::ResultRecord record = RecordOf(data);
+std::string SaveResult(session::Session& session, const ReportEnvironment& env, std::ostream& err) {
   try {
-    const std::string path = results::SaveRecord(record, env.results_folder(), started);
+    const std::string path = session.SaveLastRun(env.results_folder());
     err << kProgramName << ": result saved to " << platform::PrintableText(path) << '\n';
     return path;
   } catch (const results::SaveError& e) {
@@ -218,24 +221,23 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
     return kExitUsage;
 
   ReportData data;
-  data.version = platform::kProgramVersion;
-  const std::chrono::system_clock::time_point started = env.now();
-  data.time = results::IsoTime(started);
+  data.started = env.now();
+  TextScreen screen;
+  session::Session session(screen, kProgramName);
   {
-    Session session;
     Progress progress(err, env.progress_to_terminal());
-    session.screen.SetTextObserver(
+    screen.SetTextObserver(
         [&progress](platform::Control c, const std::string& text) { progress.Changed(c, text); });
-    RunParts(options, env, session, data);
-    session.screen.SetTextObserver({});
+    RunParts(options, env, screen, session, data);
+    screen.SetTextObserver({});
   }
   // Only a complete run is a result.
-  const bool complete = data.benchmark && !data.error;
+  const bool complete = session.last_run() && !data.error;
   bool save_failed = false;
   std::string saved_path;
   if (complete && options.save) {
     env.entering("the saving of the result");
-    saved_path = SaveResult(data, env, started, err);
+    saved_path = SaveResult(session, env, err);
     save_failed = saved_path.empty();
   }
 
@@ -245,9 +247,9 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
   env.entering("the writing of the report");
   std::string report;
   if (compare_with && complete) {
-    report =
-        ComparisonText(options, results::Compare(*compare_with, options.compare[0], RecordOf(data),
-                                                 saved_path.empty() ? "this run" : saved_path));
+    report = ComparisonText(options,
+                            results::Compare(*compare_with, options.compare[0], *session.last_run(),
+                                             saved_path.empty() ? "this run" : saved_path));
   } else {
     report = ReportText(options, data);
   }

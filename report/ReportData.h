@@ -5,12 +5,14 @@
 // the texts the window would show.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "HardwareWatch.h"
+#include "ResultJson.h"
 #include "ResultRecord.h"
 
 namespace report {
@@ -112,14 +114,17 @@ struct Diagnostic {
 };
 
 struct ReportData {
-  std::string version;
-  std::string time;  // when the run started, UTC, ISO 8601
+  // When the run started.
+  std::chrono::system_clock::time_point started{};
+  // The record of the run as the engine session makes it: program, version
+  // and time, and the parts the run reached (the processor once start-up
+  // ran, the benchmark once a RUN did).
+  results::ResultRecord record;
+  results::RecordParts parts{false, false};
   std::optional<CpuInfo> cpu_info;
-  std::optional<results::Processor> processor;
   std::optional<RamInfo> ram_info;
   std::optional<Memory> memory;
   std::optional<BenchmarkPage> benchmark_page;
-  std::optional<Benchmark> benchmark;
   std::optional<Diagnostic> diagnostic;
   std::optional<std::string> error;  // as the error box shows it
 };

@@ -154,11 +154,11 @@ std::string CaptionAndText(const std::string& caption, const std::string& text) 
 
 void WriteText(const ReportData& data, std::ostream& out) {
   std::ostringstream text;
-  text << "Velistra Multi Core " << data.version << " report, " << data.time << '\n';
+  text << "Velistra Multi Core " << data.record.version << " report, " << data.record.time << '\n';
   if (data.cpu_info) WriteCpuInfo(text, *data.cpu_info);
   if (data.ram_info) WriteRamInfo(text, *data.ram_info);
-  if (data.benchmark && data.benchmark_page)
-    WriteBenchmark(text, *data.benchmark_page, *data.benchmark);
+  if (data.parts.benchmark && data.benchmark_page)
+    WriteBenchmark(text, *data.benchmark_page, data.record.benchmark);
   if (data.diagnostic) WriteDiagnostic(text, *data.diagnostic);
   // Whatever the texts hold (a processor name from a file, say), only the
   // line breaks of the report itself reach the terminal as controls.

@@ -36,7 +36,6 @@ Json GroupJson(const BenchGroup& group) {
     Json entry = {{"key", row.key},
                   {"caption", row.caption},
                   {"mark", row.mark},
-                  {"ms", row.ms},
                   {"elapsed_ms", row.elapsed_ms},
                   {"lost_ratio", row.lost_ratio},
                   {"steal_ratio", row.steal_ratio},
@@ -193,8 +192,16 @@ void ReadRows(const Reader& r, const Json& g, int version, const std::string& pa
       if (row.contains("worker_error")) b.worker_error = r.String(row, "worker_error", p);
     }
     b.disturbed = r.Bool(row, "disturbed", p);
-    b.ms = r.Int(row, "ms", p, 0);
     b.elapsed_ms = r.OptionalInts(row, "elapsed_ms", p);
+    // Files of earlier versions also give the slowest time alone, and
+    // version 1 files only that.
+    if (row.contains("ms")) {
+      const std::int32_t ms = r.Int(row, "ms", p, 0);
+      if (b.elapsed_ms.empty() && ms > 0)
+        b.elapsed_ms.push_back(ms);
+      else if (!b.elapsed_ms.empty() && ms != b.SlowestMs())
+        r.NotAResultFile(p + "ms is not the slowest of elapsed_ms");
+    }
     if (row.contains("explanation")) b.explanation = r.String(row, "explanation", p);
     b.spread = r.OptionalSpread(row, p);
     out.rows.push_back(std::move(b));
@@ -307,13 +314,14 @@ Json BenchmarkJson(const Benchmark& b) {
   return doc;
 }
 
-Json RecordJson(const ResultRecord& record) {
-  return {{"program", record.program},
-          {"version", record.version},
-          {"time", record.time},
-          {"format_version", record.format_version},
-          {"processor", ProcessorJson(record.processor)},
-          {"benchmark", BenchmarkJson(record.benchmark)}};
+Json RecordJson(const ResultRecord& record, RecordParts parts) {
+  Json doc = {{"program", record.program},
+              {"version", record.version},
+              {"time", record.time},
+              {"format_version", record.format_version}};
+  if (parts.processor) doc["processor"] = ProcessorJson(record.processor);
+  if (parts.benchmark) doc["benchmark"] = BenchmarkJson(record.benchmark);
+  return doc;
 }
 
 std::string JsonText(const Json& doc) {

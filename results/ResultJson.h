@@ -32,8 +32,14 @@ Json ProcessorJson(const Processor& processor);
 // The "benchmark" object: the three groups with their rows, the scores,
 // the total, the result code, and each spread when the run was repeated.
 Json BenchmarkJson(const Benchmark& benchmark);
-// The whole file.
-Json RecordJson(const ResultRecord& record);
+// Which parts of a record a run reached: a result file has both; a report
+// has those it ran.
+struct RecordParts {
+  bool processor = true;
+  bool benchmark = true;
+};
+// The whole file: program, version, time, format version and the parts.
+Json RecordJson(const ResultRecord& record, RecordParts parts = {});
 // JSON as this program writes it, to files and to standard output:
 // indented, ending with a line break, text that is not UTF-8 replaced, and
 // the control characters a dump leaves as they are (DEL, U+0080..U+009F)

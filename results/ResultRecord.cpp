@@ -10,6 +10,12 @@
 
 namespace results {
 
+std::int32_t BenchRow::SlowestMs() const {
+  std::int32_t slowest = 0;
+  for (const std::int32_t ms : elapsed_ms) slowest = std::max(slowest, ms);
+  return slowest;
+}
+
 Spread SpreadOf(std::vector<double> values) {
   assert(!values.empty());
   std::sort(values.begin(), values.end());

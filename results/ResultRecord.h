@@ -17,8 +17,9 @@
 namespace results {
 
 // The version of the file format. A reader refuses a file of a newer one;
-// version 1 files (captions as keys, texts as values) are still read.
-inline constexpr int kFormatVersion = 2;
+// version 1 files (captions as keys, texts as values) are still read, and so
+// are version 2 files, whose rows also give their slowest time as "ms".
+inline constexpr int kFormatVersion = 3;
 
 // A text of the window with its key and caption: a hint of the CPU Info
 // page, or (in version 1 files) a slot as it was shown.
@@ -48,7 +49,6 @@ struct BenchRow {
   double lost_ratio{};     // share of its time lost to other programs or the host
   double steal_ratio{};    // share of its time stolen by the host
   bool disturbed = false;  // lost more than the run allows
-  std::int32_t ms{};       // the kernel's time; a multi-thread test's slowest worker
   // The kernel's ms; a multi-thread row's, one per worker that finished.
   std::vector<std::int32_t> elapsed_ms;
   // The first error that ended one of the row's workers; "" when none did.
@@ -57,6 +57,10 @@ struct BenchRow {
   std::string explanation;
   std::optional<Spread> spread;  // of the mark, when the run was repeated
   bool operator==(const BenchRow&) const = default;
+
+  // The row's time as one figure: the kernel's, a multi-thread row's
+  // slowest worker's; 0 when no kernel of the row ended normally.
+  std::int32_t SlowestMs() const;
 };
 
 struct BenchGroup {

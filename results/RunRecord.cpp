@@ -57,7 +57,6 @@ Benchmark MakeBenchmark(const bench::Results& results, bool explain) {
     out.lost_ratio = loss.lost;
     out.steal_ratio = loss.steal;
     out.disturbed = loss.Disturbed();
-    out.ms = results.SlowestMs(i);
     out.elapsed_ms = results.ElapsedMs[i];
     out.worker_error = results.WorkerErrors[i];
     if (explain)

@@ -281,7 +281,6 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
   EXPECT_EQ(bench["alu"]["rows"][3], Json({{"key", "brute_force"},
                                            {"caption", "Brute force"},
                                            {"mark", 24500},
-                                           {"ms", 1000},
                                            {"elapsed_ms", {1000}},
                                            {"lost_ratio", 0.0},
                                            {"steal_ratio", 0.0},
@@ -1332,20 +1331,19 @@ TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
   // breaks and controls; each label value must read back as the text (with
   // controls replaced, as everywhere in the report).
   report::ReportData data;
-  data.version = "2.0.0";
-  data.time = "2026-03-01T12:34:56Z";
-  data.processor.emplace();
-  data.processor->name = "Evil \"CPU\" \\ 9000\nsecond line\x1b[2J";
-  data.processor->vendor = "\xff\xfe";
-  data.processor->clock_hz = 2446.164e6;  // l1_bytes 0: nothing found, no sample
-  data.benchmark.emplace();
+  data.record.version = "2.0.0";
+  data.record.time = "2026-03-01T12:34:56Z";
+  data.parts = {true, true};
+  data.record.processor.name = "Evil \"CPU\" \\ 9000\nsecond line\x1b[2J";
+  data.record.processor.vendor = "\xff\xfe";
+  data.record.processor.clock_hz = 2446.164e6;  // l1_bytes 0: nothing found, no sample
   results::BenchRow row;
   row.caption = "Quote \"row\"";
   row.mark = 5;
-  row.ms = 7;
   row.elapsed_ms = {7};
-  data.benchmark->groups[0].rows.push_back(row);
-  for (std::size_t g = 0; g < 3; ++g) data.benchmark->groups[g].key = bench::kGroupTable[g].key;
+  data.record.benchmark.groups[0].rows.push_back(row);
+  for (std::size_t g = 0; g < 3; ++g)
+    data.record.benchmark.groups[g].key = bench::kGroupTable[g].key;
   data.error = "Division by zero.";
 
   const std::string text = report::PrometheusText(data);

@@ -237,7 +237,7 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
   const Json saved = Json::parse(ReadFile(path));
   for (const char* key : {"program", "version", "time", "format_version", "processor", "benchmark"})
     EXPECT_EQ(saved[key], printed[key]) << key;
-  EXPECT_EQ(saved["format_version"], 2);
+  EXPECT_EQ(saved["format_version"], 3);
   // Keys are identifiers and figures are numbers in the unit their key
   // names; the page's captions travel beside them.
   EXPECT_EQ(saved["processor"]["clock_hz"], 2446.164e6);
@@ -278,8 +278,8 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
   EXPECT_EQ(results::LoadRecord(kFixtures + "/a.json").processor.memory_read_block_bytes, 0);
   const results::BenchRow& first = record.benchmark.groups[0].rows[0];
   EXPECT_EQ(first.caption, "Fibonachi digits");
-  EXPECT_EQ(first.ms, 1000);  // the last run's
-  EXPECT_EQ(record.benchmark.groups[1].rows[7].ms, 1007);
+  EXPECT_EQ(first.SlowestMs(), 1000);  // the last run's
+  EXPECT_EQ(record.benchmark.groups[1].rows[7].SlowestMs(), 1007);
   // Marks 19000, 9500, 19000 over the three runs.
   ASSERT_TRUE(first.spread);
   EXPECT_EQ(first.spread->runs, 3);
@@ -487,7 +487,7 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
   fs::create_directories(folder);
   const std::string good = ReadFile(kFixtures + "/a.json");
   Json newer = Json::parse(good);
-  newer["format_version"] = 3;
+  newer["format_version"] = 4;
   Json no_rows = Json::parse(good);
   no_rows["benchmark"]["fpu"].erase("rows");
   Json wrong_type = Json::parse(good);
@@ -524,7 +524,7 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
       {"cut.json", good.substr(0, good.size() / 2), ": truncated (the JSON document ends early)"},
       {"empty.json", "", ": truncated (the file is empty)"},
       {"newer.json", newer.dump(),
-       ": format version 3 comes from a newer program; this one reads up to version 2"},
+       ": format version 4 comes from a newer program; this one reads up to version 3"},
       {"other.json", R"({"program": "velistra-report", "version": "2.0.0"})",
        ": not a result file of Velistra Multi Core (format_version is missing)"},
       {"list.json", "[1, 2, 3]",
@@ -569,6 +569,11 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
       {"ms_negative.json", changed(current, "/benchmark/fpu/rows/0/ms"_json_pointer, -1000),
        ": not a result file of Velistra Multi Core (benchmark.fpu.rows[0].ms is not within 0 to "
        "2147483647)"},
+      // Earlier files give the slowest time beside the times it is the
+      // slowest of; one that says otherwise has been edited.
+      {"ms_not_slowest.json", changed(current, "/benchmark/fpu/rows/0/ms"_json_pointer, 5),
+       ": not a result file of Velistra Multi Core (benchmark.fpu.rows[0].ms is not the "
+       "slowest of elapsed_ms)"},
       {"ratio_above_1.json", changed(current, "/benchmark/alu/rows/0/lost_ratio"_json_pointer, 1.5),
        ": not a result file of Velistra Multi Core (benchmark.alu.rows[0].lost_ratio is not a "
        "number from 0 to 1)"},

@@ -62,7 +62,8 @@ void RunAndWait(TForm1& form) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return form.Activated() && form.EngineIdle(); }, 10000));
   form.SetBenchmarkSetup(testing_support::FakeBenchmark());
   form.Button1Click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.CommandRunning() && form.last_run(); }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !form.CommandRunning() && form.session().last_run(); }, 10000));
 }
 
 results::ResultRecord Fixture(const char* name) {
@@ -232,7 +233,8 @@ TEST(SaveAsEdgesTest, SuggestsTheRunsTimeAndAddsJson) {
   form.SetResultsFolder(folder);
   form.SetSaveEveryResult(true);  // so the folder lists the run's own file
   RunAndWait(form);
-  const QString suggested = QString::fromStdString(results::SuggestedFileName(*form.last_run()));
+  const QString suggested =
+      QString::fromStdString(results::SuggestedFileName(*form.session().last_run()));
   EXPECT_TRUE(suggested.endsWith("Z.json")) << suggested.toStdString();
   // The dialog is answered once it is up and waiting for the user.
   QString shown;
@@ -285,6 +287,8 @@ TEST(SaveAsEdgesTest, SuggestsTheRunsTimeAndAddsJson) {
   answer.start();
   form.SaveResultsAs();
   answer.stop();
+  // The engine's thread writes the file.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.EngineIdle(); }, 10000));
   EXPECT_EQ(shown, QDir(QString::fromStdString(folder)).filePath(suggested));
   EXPECT_TRUE(fs::exists(folder + "/my-run.json"));
   EXPECT_FALSE(fs::exists(folder + "/my-run"));
@@ -292,8 +296,9 @@ TEST(SaveAsEdgesTest, SuggestsTheRunsTimeAndAddsJson) {
   form.SetFileChooser(
       [&](const QString&, bool) { return QString::fromStdString(folder + "/other"); });
   form.SaveResultsAs();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.EngineIdle(); }, 10000));
   EXPECT_TRUE(fs::exists(folder + "/other.json"));
-  EXPECT_EQ(results::LoadRecord(folder + "/other.json"), *form.last_run());
+  EXPECT_EQ(results::LoadRecord(folder + "/other.json"), *form.session().last_run());
 }
 
 // Where the manual page says the settings are kept.

@@ -386,7 +386,7 @@ TEST(RunCommandTest, RunFillsThePageAndTheScoreLine) {
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox1")->title(), "ALU Speed: 23937 Mark");
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox2")->title(), "FPU Speed: 25000 Mark");
   EXPECT_EQ(Find<QGroupBox>(form, "GroupBox3")->title(), "Multi Thread Speed: 44750");
-  const auto& r = form.results();
+  const auto& r = form.session().results();
   EXPECT_EQ(LabelText(form, "Label59"), QString::number(r.TotalScore));
   EXPECT_EQ(Find<QStatusBar>(form, "StatusBar1")->currentMessage(),
             QString::fromStdString("  Your system scores: " + std::to_string(r.TotalScore) +
@@ -477,7 +477,7 @@ TEST(RunCommandTest, CloseDuringACommandEndsItAtItsNextStopPoint) {
       EXPECT_EQ(events, (std::vector<std::string>{"row 0", "row 1", "row 2", "row 3", "quit"}));
       EXPECT_FALSE(form.isVisible());
       EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-      EXPECT_FALSE(form.last_run());  // nothing kept of a RUN cut short
+      EXPECT_FALSE(form.session().last_run());  // nothing kept of a RUN cut short
       if (diagnostic) {
         EXPECT_FALSE(form.Timer2->isActive());
         EXPECT_EQ(LabelText(form, "Panel57"), "");  // row 5 never started
@@ -564,7 +564,7 @@ TEST(StartupTest, SplashFirstThenTheWindowAlreadyFilled) {
   EXPECT_EQ(LabelText(form, "Panel15"), "5000 Mb/s");
   EXPECT_EQ(LabelText(form, "Panel9"), "Dual Core");
   EXPECT_EQ(LabelText(form, "Panel7"), "x86, MMX");
-  EXPECT_EQ(form.probe_results().L1CacheSize, 32768);
+  EXPECT_EQ(form.session().probe().L1CacheSize, 32768);
   EXPECT_EQ(clock_measurements, 1);
   // Activating the window, now or when the user comes back to it later,
   // measures nothing again.
@@ -594,10 +594,10 @@ TEST(RamInfoTest, PageSwitchesTheTimerAndRefreshes) {
   form.Timer1Timer();
   form.Timer1Timer();
   WaitIdle(form);
-  EXPECT_EQ(form.memory_page().HistoryIndex, 1);
+  EXPECT_EQ(form.session().memory_page().HistoryIndex, 1);
   form.Timer1Timer();
   WaitIdle(form);
-  EXPECT_EQ(form.memory_page().HistoryIndex, 2);
+  EXPECT_EQ(form.session().memory_page().HistoryIndex, 2);
   EXPECT_TRUE(LabelText(form, "Panel21").endsWith(" Kbyte"));
   EXPECT_TRUE(LabelText(form, "Label24").endsWith("%"));
   EXPECT_EQ(LabelText(form, "Panel23"), "2394,567 Mhz");
@@ -607,7 +607,7 @@ TEST(RamInfoTest, PageSwitchesTheTimerAndRefreshes) {
   EXPECT_FALSE(form.Timer1->isActive());
   pages->setCurrentWidget(Find(form, "TabSheet2"));
   EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_EQ(form.memory_page().HistoryIndex, 2);  // the sweep goes on where it stopped
+  EXPECT_EQ(form.session().memory_page().HistoryIndex, 2);  // the sweep goes on where it stopped
 }
 
 TEST(RamInfoTest, AnErrorOfTheTimerIsShownOnceUntilWhatIsWrongChanges) {
@@ -699,7 +699,7 @@ TEST(DiagnosticPageTest, TestItRunsAPassWithTheTimerOn) {
   EXPECT_EQ(timer_during, std::vector<bool>(8, true));
   EXPECT_FALSE(form.Timer2->isActive());
   EXPECT_EQ(benchmark_kernels, 0);
-  EXPECT_EQ(form.diagnostic_state().PassCount, 1);
+  EXPECT_EQ(form.session().diagnostic_state().PassCount, 1);
   for (const char* slot :
        {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57", "Panel58", "Panel59"})
     EXPECT_EQ(LabelText(form, slot), "done: Ok") << slot;
@@ -725,8 +725,8 @@ TEST(DiagnosticPageTest, StopItDuringRepeatedPassesEndsTheRun) {
   // one runs.
   EXPECT_EQ(turns, 13);
   EXPECT_EQ(LabelText(form, "Panel59"), "stopped: Ok");
-  EXPECT_EQ(form.diagnostic_state().PassCount, 2);
-  EXPECT_TRUE(form.diagnostic_state().StopFlag);
+  EXPECT_EQ(form.session().diagnostic_state().PassCount, 2);
+  EXPECT_TRUE(form.session().diagnostic_state().StopFlag);
   EXPECT_EQ(LabelText(form, "Label64"), "Test\"s stoped by user");
   EXPECT_FALSE(form.Timer2->isActive());
 }
@@ -1068,16 +1068,16 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
   RunToEnd(form);
   const std::vector<std::string> files = FilesIn(folder);
   ASSERT_EQ(files.size(), 1u);
-  ASSERT_TRUE(form.last_run());
+  ASSERT_TRUE(form.session().last_run());
   const results::ResultRecord saved = results::LoadRecord(files[0]);
-  EXPECT_EQ(saved, *form.last_run());
+  EXPECT_EQ(saved, *form.session().last_run());
   EXPECT_EQ(saved.program, "velistra");
   EXPECT_EQ(saved.processor.name, "Test CPU");
   EXPECT_EQ(saved.processor.clock_hz, 2394.567e6);
   const results::BenchRow& mt_prime = saved.benchmark.groups[2].rows[7];
   EXPECT_EQ(mt_prime.mark, 43000);
   EXPECT_EQ(LabelText(form, "Panel49"), "43000");  // the last workers' sums reached the slot
-  EXPECT_EQ(mt_prime.ms, 1000);
+  EXPECT_EQ(mt_prime.SlowestMs(), 1000);
 
   // velistra-report on the same fake machine makes the same record.
   report::ReportEnvironment env;
@@ -1090,7 +1090,7 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
   from_report.program = saved.program;
   from_report.time = saved.time;
   EXPECT_EQ(from_report, saved);
-  EXPECT_EQ(saved.benchmark.total_score, form.results().TotalScore);
+  EXPECT_EQ(saved.benchmark.total_score, form.session().results().TotalScore);
 
   // "Save results as…" writes the same file where the user says.
   const std::string copy = folder + "/copy.json";
@@ -1099,6 +1099,7 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
     return QString::fromStdString(copy);
   });
   form.SaveResultsAs();
+  WaitIdle(form);  // the engine's thread writes it
   EXPECT_EQ(results::LoadRecord(copy), saved);
   std::filesystem::remove(copy);
 
