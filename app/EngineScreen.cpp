@@ -6,6 +6,10 @@
 using platform::Control;
 using platform::kAllControls;
 
+// The writes queued for the window capture the window's screen, never this
+// adapter: they run on the window's thread within the window's life, which
+// the adapter's does not bound.
+
 EngineScreen::EngineScreen(QtScreen& window, EngineThread& engine)
     : window_(window), engine_(engine) {
   for (const Control c : kAllControls) {
@@ -39,8 +43,9 @@ void EngineScreen::SetText(Control c, std::string text) {
   const std::lock_guard<std::mutex> lock(mutex_);
   texts_[c] = text;
   if (attached_)
-    window_.Post(
-        [this, c, text = std::move(text)]() mutable { window_.SetText(c, std::move(text)); });
+    window_.Post([window = &window_, c, text = std::move(text)]() mutable {
+      window->SetText(c, std::move(text));
+    });
 }
 
 std::string EngineScreen::Text(Control c) const {
@@ -55,19 +60,21 @@ bool EngineScreen::IsChecked(Control c) const {
 }
 
 void EngineScreen::SetTextColor(Control c, platform::TextColor color) {
-  ToWindow([this, c, color] { window_.SetTextColor(c, color); });
+  ToWindow([window = &window_, c, color] { window->SetTextColor(c, color); });
 }
 
 void EngineScreen::SetHint(Control c, std::string text) {
-  ToWindow([this, c, text = std::move(text)]() mutable { window_.SetHint(c, std::move(text)); });
+  ToWindow([window = &window_, c, text = std::move(text)]() mutable {
+    window->SetHint(c, std::move(text));
+  });
 }
 
 void EngineScreen::SetPicture(Control c, const platform::Picture& picture) {
-  ToWindow([this, c, picture] { window_.SetPicture(c, picture); });
+  ToWindow([window = &window_, c, picture] { window->SetPicture(c, picture); });
 }
 
 void EngineScreen::SetVisible(Control c, bool visible) {
-  ToWindow([this, c, visible] { window_.SetVisible(c, visible); });
+  ToWindow([window = &window_, c, visible] { window->SetVisible(c, visible); });
 }
 
 void EngineScreen::Pump() {

@@ -7,12 +7,35 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <mutex>
 
 namespace diag {
 
 class FinishedThreads {
  public:
+  // A thread's last step, however its work ends: counts the thread as
+  // finished as it goes out of scope, and when an exception ends the work
+  // calls `failed` first (the exception itself goes on to the thread's
+  // Failure()).
+  class Arrival {
+   public:
+    explicit Arrival(FinishedThreads& finished, std::function<void()> failed = {})
+        : finished_(finished), failed_(std::move(failed)) {}
+    ~Arrival() {
+      if (failed_ && std::uncaught_exceptions() > exceptions_) failed_();
+      finished_.Arrive();
+    }
+    Arrival(const Arrival&) = delete;
+    Arrival& operator=(const Arrival&) = delete;
+
+   private:
+    FinishedThreads& finished_;
+    std::function<void()> failed_;
+    const int exceptions_ = std::uncaught_exceptions();
+  };
+
   // Called by each thread as its last step.
   void Arrive() {
     std::lock_guard lock(mutex_);

@@ -162,42 +162,36 @@ class FpuBurnWorker final : public platform::Thread {
   }
   ~FpuBurnWorker() override { WaitFor(); }
 
-  // Read after WaitFor().
+  // Read after WaitFor(); an error that ended the worker is its Failure().
   const WorkerFindings& findings() const { return findings_; }
-  const std::exception_ptr& error() const { return error_; }
 
  protected:
   void Execute() override {
-    try {
-      platform::SetKernelFpuMode();
-      platform::ClearFpuExceptions();
-      for (std::int64_t k = 1; k <= workload_; ++k) {
-        if (k % kCancelEvery == 0 && cancel_.load(std::memory_order_relaxed)) break;
-        const auto a = static_cast<std::int32_t>(k);
-        // Each computation gets its argument through the sink on its own, so
-        // the two cannot be merged into one.
-        std::int32_t first_argument = a;
-        platform::DoNotOptimize(first_argument);
-        const long double first = value_(first_argument);
-        std::int32_t second_argument = a;
-        platform::DoNotOptimize(second_argument);
-        const long double again = second_(second_argument);
-        if (!SameBits(first, again)) [[unlikely]]
-          Wrong(k, "computed twice", first, again);
-        if (k % kSampleEvery == 1) {
-          const Reference& known = known_[static_cast<std::size_t>(k / kSampleEvery)];
-          // A quiet comparison, so that a NaN is wrong too.
-          if (!std::islessequal(std::fabs(first - known.value), known.tolerance)) [[unlikely]]
-            Wrong(k, "known answers", known.value, first);
-        }
+    const FinishedThreads::Arrival arrival(finished_);
+    platform::SetKernelFpuMode();
+    platform::ClearFpuExceptions();
+    for (std::int64_t k = 1; k <= workload_; ++k) {
+      if (k % kCancelEvery == 0 && cancel_.load(std::memory_order_relaxed)) break;
+      const auto a = static_cast<std::int32_t>(k);
+      // Each computation gets its argument through the sink on its own, so
+      // the two cannot be merged into one.
+      std::int32_t first_argument = a;
+      platform::DoNotOptimize(first_argument);
+      const long double first = value_(first_argument);
+      std::int32_t second_argument = a;
+      platform::DoNotOptimize(second_argument);
+      const long double again = second_(second_argument);
+      if (!SameBits(first, again)) [[unlikely]]
+        Wrong(k, "computed twice", first, again);
+      if (k % kSampleEvery == 1) {
+        const Reference& known = known_[static_cast<std::size_t>(k / kSampleEvery)];
+        // A quiet comparison, so that a NaN is wrong too.
+        if (!std::islessequal(std::fabs(first - known.value), known.tolerance)) [[unlikely]]
+          Wrong(k, "known answers", known.value, first);
       }
-      Vectors();
-      platform::RaiseFpuErrors();
-    } catch (...) {
-      // Handed to the window thread, which raises it after the join.
-      error_ = std::current_exception();
     }
-    finished_.Arrive();
+    Vectors();
+    platform::RaiseFpuErrors();
   }
 
  private:
@@ -230,7 +224,6 @@ class FpuBurnWorker final : public platform::Thread {
   const std::atomic<bool>& cancel_;
   FinishedThreads& finished_;
   WorkerFindings findings_;
-  std::exception_ptr error_;
 };
 
 // One step's workers; all are joined before any is destroyed, also when an
@@ -238,7 +231,12 @@ class FpuBurnWorker final : public platform::Thread {
 template <typename Value, typename Second>
 class StepWorkers {
  public:
-  ~StepWorkers() { Join(); }
+  // An error that leaves the step early asks the workers to finish at
+  // their next look at the cancel flag before they are joined.
+  ~StepWorkers() {
+    cancel_.store(true, std::memory_order_relaxed);
+    Join();
+  }
   void Add(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
            const std::vector<Reference>& known, const VectorWork& vector,
            std::int64_t first_chain) {
@@ -264,7 +262,7 @@ class StepWorkers {
   WorkerFindings Findings() const {
     WorkerFindings sum;
     for (const auto& w : workers_) {
-      if (w->error()) std::rethrow_exception(w->error());
+      if (w->Failure()) std::rethrow_exception(w->Failure());
       sum.count = SaturatingAdd(sum.count, w->findings().count);
       if (!sum.first) sum.first = w->findings().first;
       sum.vector_lanes = SaturatingAdd(sum.vector_lanes, w->findings().vector_lanes);

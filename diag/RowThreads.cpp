@@ -118,32 +118,29 @@ class RowThread final : public platform::Thread {
   }
   ~RowThread() override { WaitFor(); }
 
-  // Read after WaitFor().
+  // Read after WaitFor(); an error that ended the thread is its Failure().
   std::int64_t count() const { return count_; }
   const std::optional<WrongValue>& first() const { return first_; }
-  const std::exception_ptr& error() const { return error_; }
 
  protected:
   void Execute() override {
-    try {
-      const platform::PinnedThread pinned(processor_);
-      platform::SetKernelFpuMode();
-      SilentScreen screen(state_, shared_);
-      // The first round is the row's whole test, as on one thread. A thread
-      // done before the calling one runs further rounds meanwhile, ended at
-      // their next pump once the row is over, so no processor waits idle.
-      for (bool first = true;; first = false) {
-        screen.SetExtraRound(!first);
-        test_(screen, state_, *findings_);
-        if (first) --shared_.first_rounds;
-        if (state_.StopFlag || shared_.stop.load() || shared_.RowOver()) break;
-      }
-    } catch (...) {
-      error_ = std::current_exception();
+    // An error ends the other threads' share of the row at their next pump.
+    const FinishedThreads::Arrival arrival(shared_.finished, [this] {
       shared_.failed.store(true, std::memory_order_relaxed);
       shared_.stop.store(true, std::memory_order_relaxed);
+    });
+    const platform::PinnedThread pinned(processor_);
+    platform::SetKernelFpuMode();
+    SilentScreen screen(state_, shared_);
+    // The first round is the row's whole test, as on one thread. A thread
+    // done before the calling one runs further rounds meanwhile, ended at
+    // their next pump once the row is over, so no processor waits idle.
+    for (bool first = true;; first = false) {
+      screen.SetExtraRound(!first);
+      test_(screen, state_, *findings_);
+      if (first) --shared_.first_rounds;
+      if (state_.StopFlag || shared_.stop.load() || shared_.RowOver()) break;
     }
-    shared_.finished.Arrive();
   }
 
  private:
@@ -154,7 +151,6 @@ class RowThread final : public platform::Thread {
   std::int64_t count_ = 0;
   std::optional<WrongValue> first_;
   std::optional<Findings> findings_;
-  std::exception_ptr error_;
 };
 
 }  // namespace
@@ -220,7 +216,7 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
   for (const auto& other : others) {
     other->WaitFor();
     findings.Add(other->count(), other->first());
-    if (!error && other->error()) error = other->error();
+    if (!error && other->Failure()) error = other->Failure();
   }
   findings.SetThread(0);
   // A wrong value met after the last pump still turns the row red.

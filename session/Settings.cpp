@@ -8,7 +8,8 @@
 namespace session {
 
 std::int32_t DiagnosticThreadsSetting(std::optional<std::int64_t> stored) {
-  if (stored && (*stored == kAllProcessors || *stored == 1)) return static_cast<std::int32_t>(*stored);
+  if (stored && (*stored == kAllProcessors || *stored == 1))
+    return static_cast<std::int32_t>(*stored);
   return kDiagnosticThreadsDefault;
 }
 

@@ -3,6 +3,8 @@
 // where it is saved, when the diagnostic's seconds count, what a request
 // gives the diagnostic, and the settings' stored values.
 
+#include "Session.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +18,6 @@
 #include "ResultStore.h"
 #include "RunRecord.h"
 #include "ScratchFolder.h"
-#include "Session.h"
 #include "Settings.h"
 
 namespace {
