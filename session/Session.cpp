@@ -12,12 +12,17 @@ Session::Session(platform::Screen& screen, std::string program)
     : screen_(screen), program_(std::move(program)) {}
 
 void Session::ProbeMachine(const sysinfo::StartupEnvironment& env) {
+  // The clock's pause only waits: it runs on a thread of its own beside the
+  // sweep, which keeps its processor to itself, and the activation takes
+  // the reading.
+  clock_ = std::async(std::launch::async, env.measure_clock);
   sysinfo::RunStartupProbing(screen_, probe_, env);
 }
 
 void Session::Identify(const sysinfo::StartupEnvironment& env) {
+  const sysinfo::ClockReading clock = clock_.valid() ? clock_.get() : env.measure_clock();
   sysinfo::ShowIdentification(screen_, identification_, MeasuredClockText, diag_state_.StopFlag,
-                              env);
+                              clock, env);
 }
 
 void Session::RefreshMemory(const platform::MemoryStatus& status,

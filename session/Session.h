@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -46,8 +47,10 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // The show event: the start-up probing, with the splash standing alone.
+  // The clock's measurement starts with it, on a thread of its own.
   void ProbeMachine(const sysinfo::StartupEnvironment& env);
-  // The activation: the clock and the processor's record.
+  // The activation: the clock (the reading the probing started, waited
+  // for) and the processor's record.
   void Identify(const sysinfo::StartupEnvironment& env);
   // One refresh of the Ram Info page.
   void RefreshMemory(const platform::MemoryStatus& status,
@@ -98,6 +101,9 @@ class Session {
  private:
   platform::Screen& screen_;
   std::string program_;
+  // The clock's reading while it is taken, from the probing to the
+  // activation.
+  std::future<sysinfo::ClockReading> clock_;
   sysinfo::ProbeResults probe_;
   sysinfo::Identification identification_;
   // The last clock measurement's text; empty until the clock is measured.

@@ -97,8 +97,9 @@ std::optional<std::int32_t> FastestWindowSpeed(
   return BlockSpeed(bytes, fastest, passes);
 }
 
-std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan) {
-  const platform::CommittedBlock block(bytes, platform::Pages::kResident);
+std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan,
+                                              platform::Pages pages) {
+  const platform::CommittedBlock block(bytes, pages);
   if (!block.Valid()) return std::nullopt;
   return FastestWindowSpeed(
       static_cast<std::int64_t>(bytes),
@@ -111,7 +112,7 @@ std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPla
 }
 
 std::optional<std::int32_t> MeasureMemoryReadSpeed(std::size_t bytes) {
-  return MeasureBlockSpeed(bytes, WindowPlan{.windows = 2});
+  return MeasureBlockSpeed(bytes, WindowPlan{.windows = 2}, platform::Pages::kResidentLarge);
 }
 
 void BlockSpeedSweep(platform::Screen& screen, ProbeResults& results,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "CommittedMemory.h"
 #include "ProbeResults.h"
 #include "Screen.h"
 
@@ -28,7 +29,7 @@ std::int32_t BlockSpeed(std::int64_t bytes, std::int64_t ns, std::int64_t passes
 // interruption lengthened is simply not the fastest.
 struct WindowPlan {
   int windows = 7;
-  std::int64_t window_ns = 10'000'000;
+  std::int64_t window_ns = 4'000'000;
 };
 
 // Times a block through `time_passes` (the ns that a window of that many
@@ -40,12 +41,14 @@ std::optional<std::int32_t> FastestWindowSpeed(
 
 // Commits a block of `bytes` with every page its own and resident, and
 // times reads over it. Nothing when the block cannot be committed.
-std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan = {});
+std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan = {},
+                                              platform::Pages pages = platform::Pages::kResident);
 
 // The same for the memory read block: two windows after the warm-up pass,
 // since one pass over a block that size already lasts tens of
 // milliseconds, far above the clock's grain, and start-up should not wait
-// long for it (committing and releasing the block cost as much again).
+// long for it. The block is made resident in large pages where the kernel
+// allows (committing it page by page cost as much again as its timing).
 std::optional<std::int32_t> MeasureMemoryReadSpeed(std::size_t bytes);
 
 // Mb/s of one block size.

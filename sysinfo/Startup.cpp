@@ -103,9 +103,8 @@ void RunStartupProbing(platform::Screen& screen, ProbeResults& results,
 
 void ShowIdentification(platform::Screen& screen, Identification& identification,
                         std::string& measured_clock_text, bool& stop_flag,
-                        const StartupEnvironment& env) {
+                        const ClockReading& clock, const StartupEnvironment& env) {
   stop_flag = true;
-  const ClockReading clock = env.measure_clock();
   measured_clock_text = clock.text;
   identification.ClockHz = clock.hz;
   screen.SetText(Control::Panel10, measured_clock_text + " Mhz");

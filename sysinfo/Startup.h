@@ -58,12 +58,13 @@ std::string MemoryReadHint(const MemoryReadBlock& block, const CacheDescription&
 void RunStartupProbing(platform::Screen& screen, ProbeResults& results,
                        const StartupEnvironment& env);
 
-// The activation: raises the stop flag, measures the clock into Panel10 (and
-// the clock under load into its hint), then fills name, family and vendor
-// from the processor's record (left as they are when the record cannot be
-// read). `identification` keeps what it found as values.
+// The activation: raises the stop flag, shows the clock's reading in
+// Panel10 (and measures the clock under load into its hint), then fills
+// name, family and vendor from the processor's record (left as they are
+// when the record cannot be read). `identification` keeps what it found as
+// values.
 void ShowIdentification(platform::Screen& screen, Identification& identification,
                         std::string& measured_clock_text, bool& stop_flag,
-                        const StartupEnvironment& env);
+                        const ClockReading& clock, const StartupEnvironment& env);
 
 }  // namespace sysinfo

@@ -164,7 +164,7 @@ TEST(OddCpuInfoTest, EachFileGivesTheRecordOrNothingInPlainText) {
     sysinfo::Identification id;
     std::string clock;
     bool stop_flag = false;
-    sysinfo::ShowIdentification(screen, id, clock, stop_flag, env);
+    sysinfo::ShowIdentification(screen, id, clock, stop_flag, env.measure_clock(), env);
     EXPECT_EQ(screen.Text(Control::Panel5), *c.identifier ? c.identifier : "N/A") << c.file;
     EXPECT_EQ(screen.Text(Control::Panel6), *c.vendor ? c.vendor : "N/A") << c.file;
     EXPECT_EQ(id.Vendor, c.vendor) << c.file;

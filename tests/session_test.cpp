@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "AppError.h"
@@ -72,6 +74,42 @@ TEST(SessionTest, OnlyACompleteRunBecomesTheRecord) {
   EXPECT_EQ(session.last_run()->time, "2026-01-01T01:00:00Z");
   EXPECT_EQ(session.last_run_file(), "");
   fs::remove_all(folder);
+}
+
+// The clock's half-second pause runs beside the sweep, not after it: the
+// sweep's first block finds the measurement under way, and the activation
+// shows its reading.
+TEST(SessionTest, TheClocksPauseOverlapsTheSweep) {
+  RecordingScreen screen;
+  session::Session session(screen, "velistra");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool clock_started = false;
+  std::optional<bool> overlapped;
+  sysinfo::StartupEnvironment env = testing_support::FakeStartup();
+  const sysinfo::BlockTimer time_block = env.time_block;
+  env.time_block = [&](std::size_t bytes) {
+    if (!overlapped) {
+      std::unique_lock lock(mutex);
+      overlapped = changed.wait_for(lock, std::chrono::seconds(10), [&] { return clock_started; });
+    }
+    return time_block(bytes);
+  };
+  env.measure_clock = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      clock_started = true;
+    }
+    changed.notify_all();
+    return sysinfo::ClockReading{"2446.164", 2446.164e6};
+  };
+  session.ProbeMachine(env);
+  session.Identify(env);
+  ASSERT_TRUE(overlapped);
+  EXPECT_TRUE(*overlapped);
+  EXPECT_EQ(screen.Text(Control::Panel10), "2446.164 Mhz");
+  EXPECT_EQ(session.identification().ClockHz, 2446.164e6);
+  EXPECT_EQ(session.measured_clock_text(), "2446.164");
 }
 
 // The elapsed-time timer's ticks count only while "Test it" runs and no

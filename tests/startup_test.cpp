@@ -270,18 +270,18 @@ TEST_F(StartupTest, FastestWindowIgnoresDisturbedWindowsAndWarmsUpFirst) {
       calls.push_back(passes);
       const std::int64_t ns = passes * 1024;
       if (!warm) {
-        if (ns >= 10'000'000 / 8) warm = true;
+        if (ns >= 4'000'000 / 8) warm = true;
         return ns;
       }
       return ns + c.extra_ns[window++ % c.extra_ns.size()];
     };
     EXPECT_EQ(FastestWindowSpeed(1048576, time_passes), c.speed) << c.why;
-    // Warm-up doubles from one pass; then seven windows of ~10 ms.
+    // Warm-up doubles from one pass; then seven windows of ~4 ms.
     EXPECT_GE(calls.size(), 8u) << c.why;
     if (calls.size() < 8) continue;
     EXPECT_EQ(calls.front(), 1) << c.why;
     for (std::size_t i = calls.size() - 7; i < calls.size(); ++i)
-      EXPECT_EQ(calls[i] * 1024 / 1'000'000, 9) << c.why;  // 9765 passes: 9.99936 ms
+      EXPECT_EQ(calls[i], 3906) << c.why;  // 3906 passes: 3.999744 ms
   }
   // A clock that never moves measures nothing.
   EXPECT_FALSE(FastestWindowSpeed(4096, [](std::int64_t) { return std::int64_t{0}; }));
@@ -443,7 +443,7 @@ TEST(ActivationTest, ClockThenTheProcessorsRecord) {
     std::string clock;
     bool stop_flag = false;
     Identification id;
-    ShowIdentification(screen, id, clock, stop_flag, env);
+    ShowIdentification(screen, id, clock, stop_flag, env.measure_clock(), env);
     EXPECT_DOUBLE_EQ(id.ClockHz, 2394.567e6);
     EXPECT_EQ(id.RecordRead, c.key.has_value());
     if (c.key) {
@@ -497,12 +497,16 @@ TEST(MemorySpeedTest, TimedBlocksAreResidentPages) {
   platform::CommittedBlock untouched(bytes);
   ASSERT_TRUE(untouched.Valid());
   EXPECT_EQ(platform::ResidentPages(untouched.data(), bytes), 0);
-  platform::CommittedBlock timed(bytes, platform::Pages::kResident);
-  ASSERT_TRUE(timed.Valid());
-  EXPECT_EQ(platform::ResidentPages(timed.data(), bytes), pages);
-  // And still zero-filled, as committed memory is.
-  const auto* cells = static_cast<const unsigned char*>(timed.data());
-  for (std::size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(cells[i], 0);
+  // The memory read block's large pages, where the kernel gives them, are
+  // resident and zero-filled all the same.
+  for (const platform::Pages kind : {platform::Pages::kResident, platform::Pages::kResidentLarge}) {
+    platform::CommittedBlock timed(bytes, kind);
+    ASSERT_TRUE(timed.Valid());
+    EXPECT_EQ(platform::ResidentPages(timed.data(), bytes), pages);
+    // And still zero-filled, as committed memory is.
+    const auto* cells = static_cast<const unsigned char*>(timed.data());
+    for (std::size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(cells[i], 0);
+  }
 }
 
 }  // namespace
