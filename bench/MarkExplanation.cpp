@@ -63,18 +63,11 @@ std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::i
 
 namespace {
 
-// A run's rows of group `group`.
-const GroupRows& RowsOfGroup(Group group, const GroupRows& alu, const GroupRows& fpu,
-                             const MtTests& mt) {
-  switch (group) {
-    case Group::kAlu:
-      return alu;
-    case Group::kFpu:
-      return fpu;
-    case Group::kMultiThread:
-      break;
-  }
-  return mt;
+// Timed row `row` (run order) as a run's tables have it.
+const Row& RunRow(int row, const GroupRows& alu, const GroupRows& fpu, const MtTests& mt) {
+  const Group group = RowAt(row).group;
+  const GroupRows& rows = group == Group::kAlu ? alu : group == Group::kFpu ? fpu : mt;
+  return rows[static_cast<std::size_t>(row - GroupFirstRow(group))];
 }
 
 }  // namespace
@@ -82,44 +75,24 @@ const GroupRows& RowsOfGroup(Group group, const GroupRows& alu, const GroupRows&
 std::array<std::int32_t, kTimedRows> RowConstants(const GroupRows& alu, const GroupRows& fpu,
                                                   const MtTests& mt) {
   std::array<std::int32_t, kTimedRows> constants{};
-  for (int row = 0; row < kTimedRows; ++row) {
-    const Group group = RowAt(row).group;
-    constants[static_cast<std::size_t>(row)] =
-        RowsOfGroup(group, alu, fpu, mt)[static_cast<std::size_t>(row - GroupFirstRow(group))]
-            .constant;
-  }
+  for (int row = 0; row < kTimedRows; ++row)
+    constants[static_cast<std::size_t>(row)] = RunRow(row, alu, fpu, mt).constant;
   return constants;
 }
 
-namespace {
-
-std::array<platform::Control, kTimedRows> RowSlots(const GroupRows& alu, const GroupRows& fpu,
-                                                   const MtTests& mt) {
-  std::array<platform::Control, kTimedRows> slots{};
-  for (int row = 0; row < kTimedRows; ++row) {
-    const Group group = RowAt(row).group;
-    slots[static_cast<std::size_t>(row)] =
-        RowsOfGroup(group, alu, fpu, mt)[static_cast<std::size_t>(row - GroupFirstRow(group))].slot;
-  }
-  return slots;
-}
-
-}  // namespace
-
 void ShowMarkHints(platform::Screen& screen, const Results& results, const GroupRows& alu,
                    const GroupRows& fpu, const MtTests& mt) {
-  const auto slots = RowSlots(alu, fpu, mt);
-  const auto constants = RowConstants(alu, fpu, mt);
   for (int row = 0; row < kTimedRows; ++row) {
     const auto i = static_cast<std::size_t>(row);
-    screen.SetHint(slots[i], ExplainMark(row, constants[i], results.ElapsedMs[i], results.MtWorkers,
-                                         results.RowMark(i), results.WorkerErrors[i]));
+    const Row& r = RunRow(row, alu, fpu, mt);
+    screen.SetHint(r.slot, ExplainMark(row, r.constant, results.ElapsedMs[i], results.MtWorkers,
+                                       results.RowMark(i), results.WorkerErrors[i]));
   }
 }
 
 void ClearMarkHints(platform::Screen& screen, const GroupRows& alu, const GroupRows& fpu,
                     const MtTests& mt) {
-  for (const platform::Control slot : RowSlots(alu, fpu, mt)) screen.SetHint(slot, "");
+  for (int row = 0; row < kTimedRows; ++row) screen.SetHint(RunRow(row, alu, fpu, mt).slot, "");
 }
 
 }  // namespace bench
