@@ -36,8 +36,8 @@ void RunBenchmark(platform::Screen& screen, Results& results, std::string& measu
   results.ElapsedMs = {};
   results.MtWorkers = 0;
   results.WorkerErrors = {};
-  RunAluGroup(screen, results, setup.alu, setup.sample_machine, setup.placement);
-  RunFpuGroup(screen, results, setup.fpu, setup.sample_machine, setup.placement);
+  RunGroup(screen, results, Group::kAlu, setup.alu, setup.sample_machine, setup.placement);
+  RunGroup(screen, results, Group::kFpu, setup.fpu, setup.sample_machine, setup.placement);
   const std::uint8_t processors = setup.processor_count();
   if (processors >= 2) setup.set_priority_normal();
   RunMultiThreadGroup(screen, results, processors, setup.mt, setup.sample_machine, setup.placement);

@@ -9,11 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "AluGroup.h"
-#include "FpuGroup.h"
 #include "MultiThreadGroup.h"
 #include "Processors.h"
 #include "Results.h"
+#include "RowRunner.h"
 
 namespace bench {
 

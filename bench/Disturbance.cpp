@@ -72,8 +72,9 @@ void ShowDisturbance(platform::Screen& screen, const RunLosses& losses) {
       "Other programs or the host took more than 5% of these rows' time, so their marks "
       "are lower than this machine can do:";
   for (const int row : rows) hint += "\n" + LossLine(row, losses[row]);
-  screen.SetText(platform::Control::DisturbedMark,
-                 "Disturbed: " + std::to_string(rows.size()) + " of 24 rows");
+  screen.SetText(
+      platform::Control::DisturbedMark,
+      "Disturbed: " + std::to_string(rows.size()) + " of " + std::to_string(kTimedRows) + " rows");
   screen.SetHint(platform::Control::DisturbedMark, hint);
   screen.SetVisible(platform::Control::DisturbedMark, true);
 }

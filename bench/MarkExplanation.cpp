@@ -1,153 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MarkExplanation.h"
 
-#include "AluKernels.h"
-#include "FpuKernels.h"
-#include "KernelSizes.h"
-
 namespace bench {
 
 namespace {
-
-using namespace sizes;
-
-// Two figures that only the whole search can give; the full-size kernel
-// tests count both and compare them with these.
-// Steps of the Mandelbrot iteration over the whole plane.
-constexpr std::int64_t kMandelbrotSteps = 225217217;
-// Placements of 13 queens none of which attacks another.
-constexpr std::int64_t kQueensPlacements = 73712;
-
-}  // namespace
-
-std::int64_t CandidateNumber(std::string_view target) {
-  std::int64_t number = 0;
-  for (const char c : target)
-    number = number * static_cast<std::int64_t>(SearchAlphabet.size()) +
-             static_cast<std::int64_t>(SearchAlphabet.find(c));
-  return number + 1;
-}
-
-std::int64_t MemoryReads(std::int32_t count, std::int32_t volume) {
-  const std::int64_t passes = static_cast<std::int64_t>(volume) * 1048576 / count;
-  return (passes + 1) * count;
-}
-
-namespace {
-
-std::int64_t SeriesReads(std::int32_t sixth_volume) {
-  std::int64_t reads = 0;
-  for (std::size_t i = 0; i < kReadSeries.size(); ++i)
-    reads += MemoryReads(kReadSeries[i].count,
-                         i + 1 == kReadSeries.size() ? sixth_volume : kReadSeries[i].volume);
-  return reads;
-}
-
-std::int64_t Cube(std::int64_t n) {
-  return n * n * n;
-}
-
-std::int64_t Steps(const std::array<std::int32_t, 3>& loops) {
-  return static_cast<std::int64_t>(loops[0]) * loops[1] * loops[2];
-}
-
-std::array<RowWork, kTimedRows> BuildRowWorks() {
-  using std::to_string;
-  const std::int64_t ferma_bases = Cube(kFermaMaxBase - 1);
-  std::int64_t ferma_multiplications = 0;  // three powers a step, n - 1 each
-  for (std::int64_t n = kFermaFirstExponent; n <= kFermaLastExponent; ++n)
-    ferma_multiplications += ferma_bases * 3 * (n - 1);
-  const std::int64_t sort_passes = kSortLast;  // from the ascending start
-  const std::int64_t cosecant_steps = Steps(kCosecantLoops);
-  const std::int64_t tangent_steps = Steps(kTangentLoops);
-  // The frame count does not depend on the picture size: the kernel's own
-  // loop counts it on 8 x 8 pictures.
-  const std::int64_t morph_frames = PicturesMorphingWork(8).frames;
-  std::int64_t fpu_factorial_last = 0;
-  while (fpu_factorial_last <= kFpuFactorialStopAbove) fpu_factorial_last += kFpuFactorialStep;
-  std::int64_t digit_e_multiplications = 0;  // a fresh k! for each term
-  for (std::int64_t k = 1; k <= kDigitETerms; ++k) digit_e_multiplications += k;
-
-  const std::int64_t series = SeriesReads(kReadSeries.back().volume);
-  std::array<RowWork, kTimedRows> works{};
-  works[0] = {static_cast<std::int64_t>(kFibonacciRounds) * kFibonacciEntries,
-              "additions of 64-bit integers (" + to_string(kFibonacciEntries) +
-                  " Fibonacci numbers, " + GroupedNumber(kFibonacciRounds) + " times)",
-              0};
-  works[1] = {kFactorialRounds * kFactorialLastFactor,
-              "multiplications of 64-bit integers (" + to_string(kFactorialLastFactor) +
-                  "! modulo 2^64, " + GroupedNumber(kFactorialRounds) + " times)",
-              0};
-  works[2] = {ferma_multiplications,
-              "multiplications of 64-bit integers (a^n + b^n = c^n tried " +
-                  GroupedNumber(ferma_bases * (kFermaLastExponent - kFermaFirstExponent + 1)) +
-                  " times, n from " + to_string(kFermaFirstExponent) + " to " +
-                  to_string(kFermaLastExponent) + ", a, b and c from 2 to " +
-                  to_string(kFermaMaxBase) + ")",
-              0};
-  works[3] = {CandidateNumber(kBruteForceTarget),
-              "five-character words built and compared until \"" + std::string(kBruteForceTarget) +
-                  "\" (of " + GroupedNumber(CandidateNumber("99999")) +
-                  " possible)",  // the last candidate
-              0};
-  const std::string tables = to_string(kMatrixSize) + " x " + to_string(kMatrixSize);
-  works[4] = {2 * Cube(kMatrixSize),
-              "additions of 32-bit integers (every entry of a " + tables +
-                  " table as a sum over a row of one table and a column of another)",
-              0};
-  works[5] = {Cube(kMatrixSize),
-              "multiplications of 32-bit integers (and as many additions: the product of two " +
-                  tables + " matrices)",
-              0};
-  works[6] = {sort_passes * (kSortLast - 1),
-              "comparisons of 64-bit integers (a bubble sort of " + GroupedNumber(kSortLast) +
-                  " numbers from ascending to descending order: " + GroupedNumber(sort_passes) +
-                  " passes, " + GroupedNumber(sort_passes * (kSortLast - 1) / 2) + " exchanges)",
-              0};
-  works[7] = {kQueensSolves * kQueensPlacements,
-              "placements of " + to_string(kQueensSize) +
-                  " queens none of which attacks another, found by backtracking (" +
-                  to_string(kQueensSolves) + " searches of " + GroupedNumber(kQueensPlacements) +
-                  ")",
-              0};
-  works[8] = {8 * cosecant_steps,
-              "cosines (and " + GroupedNumber(6 * cosecant_steps) + " square roots of " +
-                  to_string(kNewtonSteps) + " Newton steps each) in 80-bit floating point",
-              series};
-  works[9] = {12 * tangent_steps,
-              "exponentials in 80-bit floating point (" + GroupedNumber(3 * tangent_steps) +
-                  " hyperbolic tangents, four exponentials each)",
-              series};
-  works[10] = {kDigitPiTerms,
-               "terms of the series -1/3 + 1/5 - 1/7 ... (a power of -1, a division and an "
-               "addition each)",
-               series};
-  works[11] = {kMandelbrotSteps,
-               "steps of the Mandelbrot iteration in double precision over " +
-                   GroupedNumber(static_cast<std::int64_t>(kMandelbrotColumns) * kMandelbrotRows) +
-                   " points",
-               series};
-  works[12] = {morph_frames * kPictureSize * kPictureSize,
-               "pixels blended and rounded in 80-bit floating point (" +
-                   GroupedNumber(morph_frames) + " frames of " + to_string(kPictureSize) + " x " +
-                   to_string(kPictureSize) + ")",
-               SeriesReads(kMorphingSixthVolume)};
-  works[13] = {kFpuFactorialRounds * fpu_factorial_last,
-               "multiplications in 80-bit floating point (" + to_string(fpu_factorial_last) +
-                   "!, " + GroupedNumber(kFpuFactorialRounds) + " times)",
-               series};
-  works[14] = {kPrimeLimit, "numbers tested for primality by trial division", 0};
-  works[15] = {kDigitERounds * digit_e_multiplications,
-               "multiplications of 64-bit integers (and " +
-                   GroupedNumber(kDigitERounds * kDigitETerms) + " divisions: e from " +
-                   to_string(kDigitETerms) + " terms 1/k!, " + GroupedNumber(kDigitERounds) +
-                   " times)",
-               series};
-  // A multi-thread worker does its single-thread row's work.
-  for (int row = kMtFirstRow; row < kTimedRows; ++row)
-    works[static_cast<std::size_t>(row)] = works[static_cast<std::size_t>(RowAt(row).single_row)];
-  return works;
-}
 
 // "the count operation[, then N memory reads ...]".
 std::string WorkText(const RowWork& work) {
@@ -170,18 +26,13 @@ std::string MsList(const std::vector<std::int32_t>& ms) {
 
 }  // namespace
 
-std::string GroupedNumber(std::int64_t n) {
-  const std::string digits = std::to_string(n < 0 ? -n : n);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ' ';
-    text += digits[i];
-  }
-  return n < 0 ? "-" + text : text;
-}
-
 const std::array<RowWork, kTimedRows>& RowWorks() {
-  static const std::array<RowWork, kTimedRows> works = BuildRowWorks();
+  static const std::array<RowWork, kTimedRows> works = [] {
+    std::array<RowWork, kTimedRows> made;
+    for (int row = 0; row < kTimedRows; ++row)
+      made[static_cast<std::size_t>(row)] = RowAt(row).work();
+    return made;
+  }();
   return works;
 }
 
@@ -189,7 +40,7 @@ std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::i
                         std::int32_t workers, std::int32_t mark, const std::string& worker_error) {
   const RowWork& work = RowWorks().at(static_cast<std::size_t>(row));
   const std::string c = std::to_string(constant);
-  if (row < kMtFirstRow) {
+  if (RowAt(row).group != Group::kMultiThread) {
     const std::int32_t ms = elapsed_ms.empty() ? 0 : elapsed_ms.front();
     return WorkText(work) + " in " + std::to_string(ms) + " ms; mark = " + c +
            " / ms = " + std::to_string(mark);
@@ -210,46 +61,38 @@ std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::i
   return text;
 }
 
-std::array<std::int32_t, kTimedRows> RowConstants(const GroupRows& alu, const GroupRows& fpu,
-                                                  const MtTests& mt) {
-  std::array<std::int32_t, kTimedRows> constants{};
-  for (std::size_t i = 0; i < 8; ++i) {
-    constants[i] = alu[i].constant;
-    constants[8 + i] = fpu[i].constant;
-    constants[kMtFirstRow + i] = mt[i].constant;
-  }
-  return constants;
-}
-
 namespace {
 
-std::array<platform::Control, kTimedRows> RowSlots(const GroupRows& alu, const GroupRows& fpu,
-                                                   const MtTests& mt) {
-  std::array<platform::Control, kTimedRows> slots{};
-  for (std::size_t i = 0; i < 8; ++i) {
-    slots[i] = alu[i].slot;
-    slots[8 + i] = fpu[i].slot;
-    slots[kMtFirstRow + i] = mt[i].slot;
-  }
-  return slots;
+// Timed row `row` (run order) as a run's tables have it.
+const Row& RunRow(int row, const GroupRows& alu, const GroupRows& fpu, const MtTests& mt) {
+  const Group group = RowAt(row).group;
+  const GroupRows& rows = group == Group::kAlu ? alu : group == Group::kFpu ? fpu : mt;
+  return rows[static_cast<std::size_t>(row - GroupFirstRow(group))];
 }
 
 }  // namespace
 
+std::array<std::int32_t, kTimedRows> RowConstants(const GroupRows& alu, const GroupRows& fpu,
+                                                  const MtTests& mt) {
+  std::array<std::int32_t, kTimedRows> constants{};
+  for (int row = 0; row < kTimedRows; ++row)
+    constants[static_cast<std::size_t>(row)] = RunRow(row, alu, fpu, mt).constant;
+  return constants;
+}
+
 void ShowMarkHints(platform::Screen& screen, const Results& results, const GroupRows& alu,
                    const GroupRows& fpu, const MtTests& mt) {
-  const auto slots = RowSlots(alu, fpu, mt);
-  const auto constants = RowConstants(alu, fpu, mt);
   for (int row = 0; row < kTimedRows; ++row) {
     const auto i = static_cast<std::size_t>(row);
-    screen.SetHint(slots[i], ExplainMark(row, constants[i], results.ElapsedMs[i], results.MtWorkers,
-                                         results.RowMark(i), results.WorkerErrors[i]));
+    const Row& r = RunRow(row, alu, fpu, mt);
+    screen.SetHint(r.slot, ExplainMark(row, r.constant, results.ElapsedMs[i], results.MtWorkers,
+                                       results.RowMark(i), results.WorkerErrors[i]));
   }
 }
 
 void ClearMarkHints(platform::Screen& screen, const GroupRows& alu, const GroupRows& fpu,
                     const MtTests& mt) {
-  for (const platform::Control slot : RowSlots(alu, fpu, mt)) screen.SetHint(slot, "");
+  for (int row = 0; row < kTimedRows; ++row) screen.SetHint(RunRow(row, alu, fpu, mt).slot, "");
 }
 
 }  // namespace bench

@@ -15,32 +15,15 @@
 #include "MultiThreadGroup.h"
 #include "Results.h"
 #include "RowRunner.h"
+#include "RowWorks.h"
 #include "Screen.h"
 
 namespace bench {
 
-// One run of a row's kernel: how many of its counted operation it makes,
-// what that operation is, and how many reads of the memory read series end
-// its timed window (0 for none).
-struct RowWork {
-  std::int64_t count = 0;
-  std::string operation;  // "multiplications of 64-bit integers (31! ...)"
-  std::int64_t memory_reads = 0;
-};
-
-// The work of each timed row, rows in run order: the eight ALU rows, the
-// eight FPU rows, the eight multi-thread rows (each worker's share).
+// The work of each timed row, rows in run order, as the row table names it:
+// the eight ALU rows, the eight FPU rows, the eight multi-thread rows (each
+// worker's share, its single-thread row's work).
 const std::array<RowWork, kTimedRows>& RowWorks();
-
-// The candidate number (1-based) at which the brute-force search, last
-// character fastest, reaches `target`.
-std::int64_t CandidateNumber(std::string_view target);
-// The reads one MemoryReadPasses(count, volume) makes: (passes + 1) rounds
-// over the whole table.
-std::int64_t MemoryReads(std::int32_t count, std::int32_t volume);
-
-// 558000031 as "558 000 031".
-std::string GroupedNumber(std::int64_t n);
 
 // The hint of row `row` (run order): its work, the elapsed ms and how the
 // mark came from them. For a single-thread row elapsed_ms holds the kernel's
@@ -55,14 +38,14 @@ std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::i
                         std::int32_t workers, std::int32_t mark,
                         const std::string& worker_error = {});
 
-// The constants of the 24 rows in run order, from a run's tables.
+// The constants of the timed rows in run order, from a run's tables.
 std::array<std::int32_t, kTimedRows> RowConstants(const GroupRows& alu, const GroupRows& fpu,
                                                   const MtTests& mt);
 
 // Every row's hint from a complete run's results (slots from the tables).
 void ShowMarkHints(platform::Screen& screen, const Results& results, const GroupRows& alu,
                    const GroupRows& fpu, const MtTests& mt);
-// Empties the 24 rows' hints: a new run's slots explain nothing yet.
+// Empties the timed rows' hints: a new run's slots explain nothing yet.
 void ClearMarkHints(platform::Screen& screen, const GroupRows& alu, const GroupRows& fpu,
                     const MtTests& mt);
 

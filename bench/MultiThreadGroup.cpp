@@ -16,8 +16,6 @@ namespace bench {
 
 using platform::Control;
 
-namespace {
-
 // What the workers of one run share: the window, the sums, the tests, the
 // processors they are spread over, and whether a sum would have overflowed.
 struct MtContext {
@@ -30,102 +28,52 @@ struct MtContext {
   std::mutex losses{};  // guards results.Losses and ElapsedMs while workers report
 };
 
-// The common body of the eight worker classes.
-class TMtWorker : public platform::Thread {
- public:
-  TMtWorker(MtContext& context, int index) : context_(context), index_(index) {}
-
- protected:
-  void RunTest(std::size_t test) {
-    // Each worker on a processor of its own, so that workers never share one
-    // while another stands idle.
-    const std::vector<int>& cpus = context_.processors;
-    const platform::PinnedThread pinned(
-        cpus.empty() ? -1 : cpus[static_cast<std::size_t>(index_) % cpus.size()]);
-    platform::SetKernelFpuMode();
-    platform::ClearFpuExceptions();
-    const Row& row = context_.tests[test];
-    const MachineSample before = context_.sample(pinned.processor());
-    const std::int32_t elapsed = row.kernel();
-    const RowLoss loss = LossBetween(before, context_.sample(pinned.processor()));
-    {
-      // The test's loss is its worst worker's.
-      const std::lock_guard lock(context_.losses);
-      RowLoss& worst = context_.results.Losses[kMtFirstRow + test];
-      worst.lost = std::max(worst.lost, loss.lost);
-      worst.steal = std::max(worst.steal, loss.steal);
-    }
-    const std::int32_t mark = Mark(row.constant, elapsed);  // may throw: worker ends
-    {
-      const std::lock_guard lock(context_.losses);
-      context_.results.ElapsedMs[kMtFirstRow + test].push_back(elapsed);
-    }
-
-    // One atomic addition, checked: a sum that would not fit 32 bits is
-    // reported to the run instead of wrapping.
-    std::atomic<std::int32_t>& sum = context_.results.MtSum[test];
-    std::int32_t seen = sum.load(std::memory_order_relaxed);
-    std::int32_t next;
-    do {
-      if (__builtin_add_overflow(seen, mark, &next)) {
-        context_.sum_overflowed.store(true);
-        return;
-      }
-    } while (!sum.compare_exchange_weak(seen, next, std::memory_order_relaxed));
-
-    // The window thread shows the sum as it stands when it gets to it; the
-    // worker does not wait for that.
-    platform::Screen& screen = context_.screen;
-    const Control slot = row.slot;
-    screen.Post([&screen, &sum, slot] { screen.SetText(slot, std::to_string(sum.load())); });
+void TMtWorker::Execute() {
+  // Each worker on a processor of its own, so that workers never share one
+  // while another stands idle.
+  const std::vector<int>& cpus = context_.processors;
+  const platform::PinnedThread pinned(
+      cpus.empty() ? -1 : cpus[static_cast<std::size_t>(index_) % cpus.size()]);
+  platform::SetKernelFpuMode();
+  platform::ClearFpuExceptions();
+  const Row& row = context_.tests[test_];
+  const std::size_t timed = static_cast<std::size_t>(kMtFirstRow) + test_;
+  const MachineSample before = context_.sample(pinned.processor());
+  const std::int32_t elapsed = row.kernel();
+  const RowLoss loss = LossBetween(before, context_.sample(pinned.processor()));
+  {
+    // The test's loss is its worst worker's.
+    const std::lock_guard lock(context_.losses);
+    RowLoss& worst = context_.results.Losses[timed];
+    worst.lost = std::max(worst.lost, loss.lost);
+    worst.steal = std::max(worst.steal, loss.steal);
+  }
+  const std::int32_t mark = Mark(row.constant, elapsed);  // may throw: worker ends
+  {
+    const std::lock_guard lock(context_.losses);
+    context_.results.ElapsedMs[timed].push_back(elapsed);
   }
 
- private:
-  MtContext& context_;
-  int index_;  // 0 for the first worker of its test
-};
+  // One atomic addition, checked: a sum that would not fit 32 bits is
+  // reported to the run instead of wrapping.
+  std::atomic<std::int32_t>& sum = context_.results.MtSum[test_];
+  std::int32_t seen = sum.load(std::memory_order_relaxed);
+  std::int32_t next;
+  do {
+    if (__builtin_add_overflow(seen, mark, &next)) {
+      context_.sum_overflowed.store(true);
+      return;
+    }
+  } while (!sum.compare_exchange_weak(seen, next, std::memory_order_relaxed));
 
-// The worker classes, one per test, named as the row table names them.
-#define VELISTRA_WORKER(name, test)                                              \
-  static_assert(RowAt(kMtFirstRow + (test)).worker_class == #name);              \
-  class name final : public TMtWorker {                                          \
-   public:                                                                       \
-    name(MtContext& context, int index) : TMtWorker(context, index) { Start(); } \
-    ~name() override { WaitFor(); }                                              \
-                                                                                 \
-   protected:                                                                    \
-    void Execute() override { RunTest(test); }                                   \
-  };
-VELISTRA_WORKER(first, 0)
-VELISTRA_WORKER(doublle, 1)
-VELISTRA_WORKER(trinity, 2)
-VELISTRA_WORKER(four, 3)
-VELISTRA_WORKER(fives, 4)
-VELISTRA_WORKER(sixs, 5)
-VELISTRA_WORKER(sevens, 6)
-VELISTRA_WORKER(aghts, 7)
-#undef VELISTRA_WORKER
-
-std::unique_ptr<TMtWorker> CreateWorker(std::size_t test, MtContext& context, int index) {
-  switch (test) {
-    case 0:
-      return std::make_unique<first>(context, index);
-    case 1:
-      return std::make_unique<doublle>(context, index);
-    case 2:
-      return std::make_unique<trinity>(context, index);
-    case 3:
-      return std::make_unique<four>(context, index);
-    case 4:
-      return std::make_unique<fives>(context, index);
-    case 5:
-      return std::make_unique<sixs>(context, index);
-    case 6:
-      return std::make_unique<sevens>(context, index);
-    default:
-      return std::make_unique<aghts>(context, index);
-  }
+  // The window thread shows the sum as it stands when it gets to it; the
+  // worker does not wait for that.
+  platform::Screen& screen = context_.screen;
+  const Control slot = row.slot;
+  screen.Post([&screen, &sum, slot] { screen.SetText(slot, std::to_string(sum.load())); });
 }
+
+namespace {
 
 // A test's workers; all of them are waited for before any is destroyed, also
 // when an error leaves the test early.
@@ -159,7 +107,7 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
                          const Placement& placement) {
   for (auto& sum : results.MtSum) sum.store(0);
   results.MtScore = 0;
-  screen.SetText(Control::Panel42, "");
+  screen.SetText(RowAt(kMtFirstRow).slot, "");
   screen.Pump();
 
   for (std::size_t t = 0; t < tests.size(); ++t) {
@@ -171,9 +119,11 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
   MtContext context{screen, results, tests, sample, placement.worker_processors(), {}, {}};
   const int n = processors;
   for (std::size_t test = 0; test < tests.size(); ++test) {
+    // The test's workers are of the class its row names.
+    const WorkerClass& worker = RowAt(kMtFirstRow + static_cast<int>(test)).worker;
     WorkerSet workers;
     for (int k = 1; k <= n; ++k) {
-      workers.Add(CreateWorker(test, context, k - 1));
+      workers.Add(worker.start(context, test, k - 1));
       workers.Last().SetPriorityNormal();
       screen.SetText(tests[test].slot, std::to_string(k));
       if (test == 0 && k % 2 == 0) screen.SetText(Control::Label54, MtScoreLabel(k));
@@ -185,10 +135,11 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
     if (context.sum_overflowed.load()) platform::ThrowIntegerOverflow();
   }
 
-  std::array<std::int32_t, 8> sums{};
+  Marks sums{};
   for (std::size_t i = 0; i < sums.size(); ++i) sums[i] = results.MtSum[i].load();
   results.MtScore = GroupScore(sums);
-  screen.SetText(Control::GroupBox3, "Multi Thread Speed: " + std::to_string(results.MtScore));
+  screen.SetText(GroupAt(Group::kMultiThread).group_box,
+                 SpeedCaption(Group::kMultiThread, results.MtScore));
 }
 
 }  // namespace bench

@@ -13,12 +13,15 @@
 namespace bench {
 
 // A test: the kernel every worker runs, its scale constant and its slot.
-using MtTests = std::array<Row, 8>;
+using MtTests = GroupRows;
 
 // The eight tests in run order with the real kernels.
-const MtTests& DefaultMtTests();
+inline const MtTests& DefaultMtTests() {
+  return DefaultRows(Group::kMultiThread);
+}
 
-// Runs the group with `processors` workers per test (any count from 1).
+// Runs the group with `processors` workers per test (any count from 1),
+// each of the worker class the row table names for the test's row.
 // Shows the workers' count as they start, the sums as workers finish (posted
 // to the window thread), and "Multi Thread Speed: N" in GroupBox3. An
 // overflow of a sum is an error of the run; any other error inside a worker

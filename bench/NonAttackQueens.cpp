@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Non-attack queens: three solves of the 13-queens problem by plain
 // recursion, each counting 73712 placements. The solver state lives at
-// module level, so this kernel runs on one thread only.
+// module level, so this kernel runs on one thread only: its row in the row
+// table says has_global_state, and the table's checks then refuse it a
+// worker class or a multi-thread row at compile time.
 
 #include <cstdlib>
 

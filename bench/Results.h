@@ -17,12 +17,12 @@
 namespace bench {
 
 struct Results {
-  std::array<std::int32_t, 8> AluMarks{};
+  std::array<std::int32_t, kRowsPerGroup> AluMarks{};
   std::int32_t AluScore = 0;
-  std::array<std::int32_t, 8> FpuMarks{};
+  std::array<std::int32_t, kRowsPerGroup> FpuMarks{};
   std::int32_t FpuScore = 0;
   // One accumulator per multi-thread test; its workers add their marks.
-  std::array<std::atomic<std::int32_t>, 8> MtSum{};
+  std::array<std::atomic<std::int32_t>, kRowsPerGroup> MtSum{};
   std::int32_t MtScore = 0;
   std::int32_t TotalScore = 0;
   std::string ResultCode;
@@ -38,12 +38,27 @@ struct Results {
   // failed ("Division by zero"); "" when none did.
   std::array<std::string, kTimedRows> WorkerErrors{};
 
+  // A single-thread group's marks and score (ALU or FPU).
+  std::array<std::int32_t, kRowsPerGroup>& SingleThreadMarks(Group group) {
+    return group == Group::kAlu ? AluMarks : FpuMarks;
+  }
+  std::int32_t& SingleThreadScore(Group group) {
+    return group == Group::kAlu ? AluScore : FpuScore;
+  }
+
   // A timed row's mark (run order); a multi-thread row's is its sum.
   std::int32_t RowMark(std::size_t timed) const {
-    if (timed < 8) return AluMarks[timed];
-    constexpr auto kMt = static_cast<std::size_t>(kMtFirstRow);
-    if (timed < kMt) return FpuMarks[timed - 8];
-    return MtSum[timed - kMt].load();
+    const Group group = RowAt(static_cast<int>(timed)).group;
+    const std::size_t i = timed - static_cast<std::size_t>(GroupFirstRow(group));
+    switch (group) {
+      case Group::kAlu:
+        return AluMarks[i];
+      case Group::kFpu:
+        return FpuMarks[i];
+      case Group::kMultiThread:
+        break;
+    }
+    return MtSum[i].load();
   }
 
   // A timed row's milliseconds as one figure: its slowest worker's, 0 when

@@ -10,22 +10,36 @@ namespace bench {
 
 GroupRows TableRows(Group group) {
   GroupRows rows;
-  const int first = static_cast<int>(group) * kRowsPerGroup;
-  for (int i = 0; i < kRowsPerGroup; ++i) {
-    const RowDescription& d = RowAt(first + i);
-    rows[static_cast<std::size_t>(i)] = {d.kernel, d.constant, d.slot};
+  const int first = GroupFirstRow(group);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const RowDescription& d = RowAt(first + static_cast<int>(i));
+    rows[i] = {d.kernel, d.constant, d.slot};
   }
   return rows;
+}
+
+const GroupRows& DefaultRows(Group group) {
+  static const std::array<GroupRows, kGroupTable.size()> rows = [] {
+    std::array<GroupRows, kGroupTable.size()> made;
+    for (std::size_t g = 0; g < made.size(); ++g) made[g] = TableRows(kGroupTable[g].group);
+    return made;
+  }();
+  return rows[static_cast<std::size_t>(group)];
 }
 
 std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms) {
   return platform::CheckedDiv(constant, elapsed_ms);
 }
 
-std::int32_t GroupScore(const std::array<std::int32_t, 8>& marks) {
+std::int32_t GroupScore(const Marks& marks) {
   std::int32_t sum = 0;
   for (const std::int32_t m : marks) sum = platform::CheckedAdd(sum, m);
-  return sum / 8;
+  return sum / static_cast<std::int32_t>(marks.size());
+}
+
+std::string SpeedCaption(Group group, std::int32_t score) {
+  const GroupDescription& d = GroupAt(group);
+  return std::string(d.name) + ": " + std::to_string(score) + std::string(d.speed_suffix);
 }
 
 std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss,
@@ -39,18 +53,22 @@ std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss
   return elapsed;
 }
 
-std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
-                     std::array<std::int32_t, 8>& marks, RowLoss* losses,
-                     std::vector<std::int32_t>* elapsed, const MachineSampler& sample,
-                     const Placement& placement) {
+void RunGroup(platform::Screen& screen, Results& results, Group group, const GroupRows& rows,
+              const MachineSampler& sample, const Placement& placement) {
+  const auto first = static_cast<std::size_t>(GroupFirstRow(group));
+  Marks& marks = results.SingleThreadMarks(group);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::int32_t ms = TimeRow(rows[i].kernel, sample, losses[i], placement.row_processor());
-    elapsed[i] = {ms};
+    const std::int32_t ms =
+        TimeRow(rows[i].kernel, sample, results.Losses[first + i], placement.row_processor());
+    results.ElapsedMs[first + i] = {ms};
     marks[i] = Mark(rows[i].constant, ms);
     screen.SetText(rows[i].slot, std::to_string(marks[i]));
     screen.Pump();
   }
-  return GroupScore(marks);
+  std::int32_t& score = results.SingleThreadScore(group);
+  score = GroupScore(marks);
+  screen.SetText(GroupAt(group).group_box, SpeedCaption(group, score));
+  if (GroupAt(group).pump_after_speed) screen.Pump();
 }
 
 }  // namespace bench

@@ -2,15 +2,17 @@
 #pragma once
 // One benchmark row: a kernel that times itself, the scale constant its
 // elapsed milliseconds divide, and the slot that shows the mark. The ALU and
-// FPU groups run their eight rows through the same runner.
+// FPU groups run their rows through the same group runner.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Affinity.h"
 #include "Disturbance.h"
+#include "Results.h"
 #include "RowTable.h"
 #include "Screen.h"
 
@@ -26,11 +28,19 @@ struct Row {
   platform::Control slot;
 };
 
-using GroupRows = std::array<Row, 8>;
+using GroupRows = std::array<Row, kRowsPerGroup>;
+using Marks = std::array<std::int32_t, kRowsPerGroup>;
 
-// A group's eight rows as the row table describes them, with the real
-// kernels.
+// A group's rows as the row table describes them, with the real kernels.
 GroupRows TableRows(Group group);
+// The same, made once.
+const GroupRows& DefaultRows(Group group);
+inline const GroupRows& AluRows() {
+  return DefaultRows(Group::kAlu);
+}
+inline const GroupRows& FpuRows() {
+  return DefaultRows(Group::kFpu);
+}
 
 // Where the timed work runs: the processor a single-thread row is held on
 // (-1: left where it is) and the processors the multi-thread workers are
@@ -49,16 +59,23 @@ std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms);
 std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss,
                      int processor);
 
-// Runs the rows in order: kernel (through TimeRow, its loss into
-// losses[i], its ms into elapsed[i]), mark into marks[i], mark into the
-// slot, pump. Returns the group score, the checked sum of the marks div 8.
-std::int32_t RunRows(platform::Screen& screen, const GroupRows& rows,
-                     std::array<std::int32_t, 8>& marks, RowLoss* losses,
-                     std::vector<std::int32_t>* elapsed,
-                     const MachineSampler& sample = SampleMachine,
-                     const Placement& placement = Placement{});
+// Runs a single-thread group (ALU or FPU) on the calling thread: for each
+// row in order its kernel (through TimeRow, its loss and ms kept in the
+// row's place in results), its mark into the group's marks and its slot,
+// a pump. Then the group's score, the checked sum of the marks div their
+// count, and "ALU Speed: N Mark" in the group's box, followed by a pump
+// where the group table asks for one (after the ALU group; the FPU group's
+// run goes straight on).
+void RunGroup(platform::Screen& screen, Results& results, Group group, const GroupRows& rows,
+              const MachineSampler& sample = SampleMachine,
+              const Placement& placement = Placement{});
 
-// The checked sum of eight values divided by 8, truncating toward zero.
-std::int32_t GroupScore(const std::array<std::int32_t, 8>& marks);
+// "ALU Speed: 23937 Mark", "Multi Thread Speed: 44750": the group box after
+// the group's rows.
+std::string SpeedCaption(Group group, std::int32_t score);
+
+// The checked sum of the marks divided by their count, truncating toward
+// zero.
+std::int32_t GroupScore(const Marks& marks);
 
 }  // namespace bench

@@ -47,7 +47,7 @@ constexpr std::array<Group, 3> BenchmarkGroups() {
     groups[g].name = d.name;
     groups[g].group_box = d.group_box;
     for (std::size_t i = 0; i < groups[g].rows.size(); ++i) {
-      const bench::RowDescription& row = bench::RowAt(static_cast<int>(g * 8 + i));
+      const bench::RowDescription& row = bench::RowAt(bench::GroupRow(g, i));
       groups[g].rows[i] = {row.slot, row.caption, row.caption_labels, row.key, "0"};
     }
   }

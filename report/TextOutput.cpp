@@ -60,8 +60,8 @@ void WriteSpread(std::ostream& out, const Benchmark& b) {
   for (std::size_t g = 0; g < b.groups.size(); ++g)
     for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i)
       if (const std::optional<results::Spread>& spread = b.groups[g].rows[i].spread)
-        out << "  " << bench::TimedRowName(static_cast<int>(g * 8 + i)) << ": "
-            << SpreadText(*spread) << '\n';
+        out << "  " << bench::TimedRowName(bench::GroupRow(g, i)) << ": " << SpreadText(*spread)
+            << '\n';
   out << "  Total Score: " << SpreadText(*b.total_spread) << '\n';
 }
 

@@ -75,7 +75,7 @@ Comparison Compare(const ResultRecord& a, const std::string& a_name, const Resul
     const BenchGroup& ga = a.benchmark.groups[g];
     const BenchGroup& gb = b.benchmark.groups[g];
     for (std::size_t i = 0; i < ga.rows.size() && i < gb.rows.size(); ++i)
-      c.rows.push_back(CompareFigures(bench::TimedRowName(static_cast<int>(g * 8 + i)),
+      c.rows.push_back(CompareFigures(bench::TimedRowName(bench::GroupRow(g, i)),
                                       FigureOf(ga.rows[i].mark, ga.rows[i].spread),
                                       FigureOf(gb.rows[i].mark, gb.rows[i].spread),
                                       ga.rows[i].disturbed, gb.rows[i].disturbed));

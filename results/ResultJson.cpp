@@ -176,7 +176,7 @@ void ReadRows(const Reader& r, const Json& g, int version, const std::string& pa
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string p = path + "rows[" + std::to_string(i) + "].";
     const Json& row = rows[i];
-    const bench::RowDescription& d = bench::RowAt(static_cast<int>(group * 8 + i));
+    const bench::RowDescription& d = bench::RowAt(bench::GroupRow(group, i));
     BenchRow b;
     b.key = d.key;
     b.caption = r.String(row, "caption", p);

@@ -62,8 +62,8 @@ std::vector<std::string> DisturbedLines(const Benchmark& b) {
     for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i) {
       const BenchRow& row = b.groups[g].rows[i];
       if (!row.disturbed) continue;
-      lines.push_back(bench::LossLine(static_cast<int>(g * 8 + i),
-                                      bench::RowLoss{row.lost_ratio, row.steal_ratio}));
+      lines.push_back(
+          bench::LossLine(bench::GroupRow(g, i), bench::RowLoss{row.lost_ratio, row.steal_ratio}));
     }
   return lines;
 }

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AluGroup.h"
 #include "AluKernels.h"
 #include "MarkExplanation.h"
 #include "RecordingScreen.h"
+#include "RowRunner.h"
 
 using namespace bench;
 
@@ -55,7 +55,7 @@ TEST(AluFullSize, InnerRoutinesReachTheirFinalValues) {
 TEST(AluFullSize, RealGroupRunsEveryRow) {
   testing_support::RecordingScreen screen;
   Results results;
-  RunAluGroup(screen, results);
+  RunGroup(screen, results, Group::kAlu, AluRows());
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_GT(results.AluMarks[i], 0) << "row " << i + 1;
     EXPECT_LE(results.AluMarks[i], AluRows()[i].constant);

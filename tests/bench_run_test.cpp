@@ -174,7 +174,7 @@ TEST(BenchmarkRunTest, MarksFromTimesTable) {
   for (const Case& c : cases) {
     RecordingScreen screen;
     Results results;
-    RunAluGroup(screen, results, WithTimes(AluRows(), c.times));
+    RunGroup(screen, results, Group::kAlu, WithTimes(AluRows(), c.times));
     EXPECT_EQ(results.AluMarks, c.marks);
     EXPECT_EQ(results.AluScore, c.score);
     EXPECT_EQ(screen.Text(Control::GroupBox1), "ALU Speed: " + std::to_string(c.score) + " Mark");

@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "Affinity.h"
-#include "AluGroup.h"
 #include "Clock.h"
 #include "FloatingPoint.h"
 #include "MultiThreadGroup.h"
+#include "RowRunner.h"
 
 extern char** environ;
 
