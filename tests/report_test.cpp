@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Affinity.h"
+#include "DiagnosticRows.h"
 #include "ExpositionParser.h"
 #include "FakeMachine.h"
 #include "FakeSysfs.h"
@@ -80,14 +81,9 @@ report::ReportEnvironment FakeMachine() {
     return 1000;
   };
 
-  diag::DiagnosticEnvironment::Test* tests[] = {
-      &env.diagnostic.l1_write, &env.diagnostic.l1_read,   &env.diagnostic.l2_write,
-      &env.diagnostic.l2_read,  &env.diagnostic.ram_write, &env.diagnostic.ram_read,
-      &env.diagnostic.alu_burn, &env.diagnostic.fpu_burn};
-  for (auto* test : tests)
-    *test = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&) {
-      return std::int64_t{0};
-    };
+  for (const diag::RowDescription& row : diag::kRowTable)
+    env.diagnostic.*row.test = [](platform::Screen&, const diag::RunState&,
+                                  const diag::CacheParameters&) { return std::int64_t{0}; };
   // A machine whose hardware reports nothing of its own.
   env.diagnostic.hardware.read = [] { return platform::HardwareSnapshot{}; };
 
@@ -411,6 +407,18 @@ TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
   }
   for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
+  // The help and the man page list the diagnostic's rows by number and
+  // caption, top to bottom, as the row table has them.
+  EXPECT_NE(help.out.find("Diagnostic rows, top to bottom: " + diag::RowList() + ".\n"),
+            std::string::npos);
+  EXPECT_NE(help.out.find("numbers 1 to " + std::to_string(diag::kRowCount) + " "),
+            std::string::npos);
+  std::string man_words;
+  for (std::istringstream words(man); words;) {
+    std::string word;
+    if (words >> word) man_words += (man_words.empty() ? "" : " ") + word;
+  }
+  EXPECT_NE(man_words.find(diag::RowList() + "."), std::string::npos) << diag::RowList();
 
   const Outcome version = Report(FakeMachine(), {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -680,29 +688,27 @@ TEST(DiagnosticReportTest, TemperaturesShowInTenthsOfADegreeWhateverTheSign) {
 TEST(DiagnosticReportTest, RowsAndPassesSelectWhatRuns) {
   report::ReportEnvironment env = FakeMachine();
   std::vector<int> turns;
-  diag::DiagnosticEnvironment::Test* tests[] = {
-      &env.diagnostic.l1_write, &env.diagnostic.l1_read,   &env.diagnostic.l2_write,
-      &env.diagnostic.l2_read,  &env.diagnostic.ram_write, &env.diagnostic.ram_read,
-      &env.diagnostic.alu_burn, &env.diagnostic.fpu_burn};
-  for (int i = 0; i < 8; ++i)
-    *tests[i] = [&turns, i](platform::Screen&, const diag::RunState&,
-                            const diag::CacheParameters& c) {
-      // The cache tests get what the start-up probing found.
-      if (i == 0) {
-        EXPECT_EQ(c.L1CacheSize, 32768);
-      }
-      if (i == 3) {
-        EXPECT_EQ(c.L2CacheSpeed, 20000);
-      }
-      turns.push_back(i + 1);
-      return std::int64_t{0};
-    };
+  for (int i = 0; i < static_cast<int>(diag::kRowCount); ++i)
+    env.diagnostic.*diag::kRowTable[static_cast<std::size_t>(i)].test =
+        [&turns, i](platform::Screen&, const diag::RunState&, const diag::CacheParameters& c) {
+          // The cache tests get what the start-up probing found.
+          if (i == 0) {
+            EXPECT_EQ(c.L1CacheSize, 32768);
+          }
+          if (i == 3) {
+            EXPECT_EQ(c.L2CacheSpeed, 20000);
+          }
+          turns.push_back(i + 1);
+          return std::int64_t{0};
+        };
   struct Case {
     std::vector<std::string> args;
     std::vector<int> turns;
   };
+  std::vector<int> every_row;
+  for (const diag::RowDescription& row : diag::kRowTable) every_row.push_back(row.number);
   const Case cases[] = {
-      {{"--diag"}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {{"--diag"}, every_row},
       {{"--diag", "--rows", "8,1,4,1"}, {1, 4, 8}},
       {{"--diag", "--rows", "7", "--passes", "3"}, {7, 7, 7}},
       {{"--diag", "--rows", "1", "--rows", "8,4"}, {1, 4, 8}},
@@ -1141,6 +1147,23 @@ TEST(WindowCaptionsTest, EverySlotsCaptionStandsBesideItInTheForm) {
       caption += (caption.empty() ? "" : " ") + TrimmedRight(l.text);
     }
     EXPECT_EQ(caption, slot.caption) << name;
+  }
+}
+
+TEST(WindowCaptionsTest, TheDiagnosticRowsStandTopToBottomWithTheirBoxes) {
+  // A pass visits the rows in the table's order: the page's, top to bottom.
+  // Each row's check box stands on its slot's row, to its right.
+  const auto form = ReadForm(VELISTRA_MAIN_FORM);
+  int above = -1;
+  for (const diag::RowDescription& row : diag::kRowTable) {
+    const std::string slot(platform::ControlName(row.slot));
+    const std::string box(platform::ControlName(row.check_box));
+    ASSERT_TRUE(form.count(slot)) << slot;
+    ASSERT_TRUE(form.count(box)) << box;
+    EXPECT_GT(form.at(slot).y, above) << slot;
+    above = form.at(slot).y;
+    EXPECT_LE(std::abs(form.at(box).y - form.at(slot).y), 4) << box << " beside " << slot;
+    EXPECT_GT(form.at(box).x, form.at(slot).x) << box << " beside " << slot;
   }
 }
 
