@@ -1294,12 +1294,16 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   EXPECT_EQ(one("velistra_ram_physical_load_percent"),
             doc["memory"]["physical_load_percent"].get<double>());
 
-  // Every row's mark and ms, the scores and the total.
+  // Every row's mark and ms, the scores and the total; rows are labelled by
+  // their keys, their captions given once beside them.
   const Json& b = doc["benchmark"];
   const char* const groups[] = {"alu", "fpu", "multi_thread"};
   for (const char* group : groups) {
     for (const Json& row : b[group]["rows"]) {
-      const std::map<std::string, std::string> labels = {{"group", group}, {"row", row["caption"]}};
+      const std::map<std::string, std::string> labels = {{"group", group}, {"row", row["key"]}};
+      EXPECT_EQ(one("velistra_benchmark_row_info",
+                    {{"group", group}, {"row", row["key"]}, {"caption", row["caption"]}}),
+                1);
       EXPECT_EQ(one("velistra_benchmark_mark", labels), row["mark"].get<double>());
       EXPECT_EQ(one("velistra_benchmark_disturbed", labels), row["disturbed"] ? 1 : 0);
       const auto seconds = e.Find("velistra_benchmark_kernel_seconds", labels);
@@ -1311,6 +1315,7 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
                                    std::pair{"multi_thread", "mt_score"}})
     EXPECT_EQ(one("velistra_benchmark_score", {{"group", group}}), b[key].get<double>());
   EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), 24u);
+  EXPECT_EQ(e.Find("velistra_benchmark_row_info").size(), 24u);
   EXPECT_EQ(one("velistra_benchmark_total_score"), b["total_score"].get<double>());
   EXPECT_EQ(one("velistra_benchmark_workers"), 2);
 
@@ -1331,11 +1336,18 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   EXPECT_EQ(series(Report(other, with("--format", "prometheus")).out), series(o.out));
 
   // The diagnostic's rows that ran, with their wrong values.
-  for (const Json& row : doc["diagnostic"]["rows"])
-    EXPECT_EQ(one("velistra_diagnostic_errors_found",
-                  {{"row", std::to_string(row["row"].get<int>())}, {"test", row["caption"]}}),
+  for (const Json& row : doc["diagnostic"]["rows"]) {
+    EXPECT_EQ(one("velistra_diagnostic_errors_found", {{"row", row["key"]}}),
               row["errors_found"].get<double>());
+    EXPECT_EQ(
+        one("velistra_diagnostic_row_info", {{"row", row["key"]},
+                                             {"number", std::to_string(row["row"].get<int>())},
+                                             {"caption", row["caption"]}}),
+        1);
+  }
   EXPECT_EQ(e.Find("velistra_diagnostic_errors_found").size(), 2u);
+  EXPECT_EQ(e.Find("velistra_diagnostic_errors_found", {{"row", "alu_ferma_formula"}}).size(), 1u);
+  EXPECT_EQ(e.Find("velistra_diagnostic_row_info").size(), 2u);
   EXPECT_GT(one("velistra_diagnostic_errors_found_all_rows"), 0);
   EXPECT_EQ(one("velistra_report_error"), 0);
   EXPECT_EQ(one("velistra_report_timestamp_seconds"), 1772368496);
@@ -1381,7 +1393,8 @@ TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
   ASSERT_EQ(e.Find("velistra_cpu_core_speed_hertz").size(), 1u);
   EXPECT_DOUBLE_EQ(e.Find("velistra_cpu_core_speed_hertz")[0].value, 2446.164e6);
   EXPECT_EQ(e.Find("velistra_cpu_cache_bytes").size(), 0u);
-  EXPECT_EQ(e.Find("velistra_benchmark_mark", {{"row", "Quote \"row\""}}).size(), 1u);
+  EXPECT_EQ(e.Find("velistra_benchmark_row_info", {{"caption", "Quote \"row\""}}).size(), 1u);
+  EXPECT_EQ(e.Find("velistra_benchmark_mark", {{"row", "fibonachi_digits"}}).size(), 1u);
   EXPECT_EQ(e.Find("velistra_report_error")[0].value, 1);
 
   // The reader itself refuses what the format forbids.
