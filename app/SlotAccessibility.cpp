@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DiagnosticRun.h"
+#include "DiagnosticRows.h"
 #include "InfoPages.h"
 #include "RowTable.h"
 
@@ -69,15 +69,10 @@ std::vector<SlotCaption> BuildSlotCaptions() {
   for (const bench::GroupDescription& group : bench::kGroupTable)
     table.push_back({SlotName(group.score_slot), Names(group.score_label), {}});
   table.push_back({SlotName(bench::kTotalScoreSlot), Names(bench::kTotalScoreLabel), {}});
-  // Diagnostic
-  const SlotCaption diagnostic[] = {
-      {"Panel52", {"Label60"}, {}},           {"Panel55", {"Label67"}, {}},
-      {"Panel53", {"Label61"}, {}},           {"Panel56", {"Label68"}, {}},
-      {"Panel54", {"Label62"}, {}},           {"Panel57", {"Label69"}, {}},
-      {"Panel58", {"Label70"}, {}},           {"Panel59", {"Label71"}, {}},
-      {kStatusLineSlot, {}, kStatusLineName},
-  };
-  table.insert(table.end(), std::begin(diagnostic), std::end(diagnostic));
+  // Diagnostic: the rows as the row table has them, then the status line.
+  for (const diag::RowDescription& row : diag::kRowTable)
+    table.push_back({SlotName(row.slot), Names(row.caption_label), {}});
+  table.push_back({kStatusLineSlot, {}, kStatusLineName});
   return table;
 }
 
@@ -189,7 +184,7 @@ void DescribeValueSlots(QWidget& form1) {
   }
   // The diagnostic rows' check boxes all read "On": each is named after its
   // row's caption instead.
-  for (const diag::RowControls& row : diag::kRowControls) {
+  for (const diag::RowDescription& row : diag::kRowTable) {
     auto* box = form1.findChild<QCheckBox*>(QString::fromStdString(SlotName(row.check_box)));
     auto* slot = form1.findChild<QLabel*>(QString::fromStdString(SlotName(row.slot)));
     const std::vector<const QLabel*> captions =

@@ -15,6 +15,7 @@
 #include "AluKernels.h"
 #include "Checked.h"
 #include "CheckedArray.h"
+#include "DiagnosticRows.h"
 #include "Sink.h"
 #include "Stress.h"
 
@@ -80,7 +81,7 @@ std::int64_t RunAluFerma(platform::Screen& screen, const RunState& state, const 
   };
   do {
     keep_alive.Pump();
-    screen.SetText(Control::Panel58, "done " + std::to_string(s) + "%");
+    screen.SetText(RowOf(&DiagnosticTests::alu_burn).slot, "done " + std::to_string(s) + "%");
     for (std::int32_t round = 0; round < size.rounds; ++round) {
       for (std::int64_t k = 1; k <= size.iterations; ++k) {
         ++iteration;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Checked.h"
+#include "DiagnosticRows.h"
 #include "Stress.h"
 
 namespace diag {
@@ -255,24 +256,26 @@ std::int64_t CacheReadTest(platform::Screen& screen, const RunState& state, std:
 
 void L1WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
                  CacheSpeed speed, const StressSeams& seams) {
-  CacheWriteTest(screen, state, size, Level::kL1, speed, Control::Panel52, WriteForm::kL1, seams);
+  CacheWriteTest(screen, state, size, Level::kL1, speed, RowOf(&DiagnosticTests::l1_write).slot,
+                 WriteForm::kL1, seams);
 }
 
 std::int64_t L1ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
                         CacheSpeed speed, const StressSeams& seams, Findings* findings) {
-  return CacheReadTest(screen, state, size, Level::kL1, speed, Control::Panel55, 1, seams,
-                       findings);
+  return CacheReadTest(screen, state, size, Level::kL1, speed,
+                       RowOf(&DiagnosticTests::l1_read).slot, 1, seams, findings);
 }
 
 void L2WriteTest(platform::Screen& screen, const RunState& state, std::int32_t size,
                  CacheSpeed speed, const StressSeams& seams) {
-  CacheWriteTest(screen, state, size, Level::kL2, speed, Control::Panel53, WriteForm::kL2, seams);
+  CacheWriteTest(screen, state, size, Level::kL2, speed, RowOf(&DiagnosticTests::l2_write).slot,
+                 WriteForm::kL2, seams);
 }
 
 std::int64_t L2ReadTest(platform::Screen& screen, const RunState& state, std::int32_t size,
                         CacheSpeed speed, const StressSeams& seams, Findings* findings) {
-  return CacheReadTest(screen, state, size, Level::kL2, speed, Control::Panel56, 0, seams,
-                       findings);
+  return CacheReadTest(screen, state, size, Level::kL2, speed,
+                       RowOf(&DiagnosticTests::l2_read).slot, 0, seams, findings);
 }
 
 }  // namespace diag

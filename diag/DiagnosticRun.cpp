@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <string>
 
 #include "Affinity.h"
@@ -53,12 +52,13 @@ DiagnosticEnvironment::DiagnosticEnvironment(const DiagnosticSizes& sizes, const
   };
   ram_write = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
     RamWriteTest(s, r, ram_size(c), seams);
-    RamCheckTest(s, r, Control::Panel54, RamCheck::kAddressesAndRandom, c.RamBlockElements, seams,
-                 &f);
+    RamCheckTest(s, r, RowOf(&DiagnosticTests::ram_write).slot, RamCheck::kAddressesAndRandom,
+                 c.RamBlockElements, seams, &f);
   };
   ram_read = [=](platform::Screen& s, const RunState& r, const CacheParameters& c, Findings& f) {
     RamReadTest(s, r, ram_size(c), seams, &f);
-    RamCheckTest(s, r, Control::Panel57, RamCheck::kWalkingBits, c.RamBlockElements, seams, &f);
+    RamCheckTest(s, r, RowOf(&DiagnosticTests::ram_read).slot, RamCheck::kWalkingBits,
+                 c.RamBlockElements, seams, &f);
   };
   alu_burn = [=](platform::Screen& s, const RunState& r, const CacheParameters&, Findings& f) {
     AluFermaTest(s, r, sizes.alu, nullptr, seams, &f);
@@ -88,29 +88,20 @@ class ElapsedTimer {
   const DiagnosticEnvironment& env_;
 };
 
-// Each row's test, in the order of kRowControls.
-constexpr DiagnosticEnvironment::Test DiagnosticEnvironment::*kRowTests[] = {
-    &DiagnosticEnvironment::l1_write,  &DiagnosticEnvironment::l1_read,
-    &DiagnosticEnvironment::l2_write,  &DiagnosticEnvironment::l2_read,
-    &DiagnosticEnvironment::ram_write, &DiagnosticEnvironment::ram_read,
-    &DiagnosticEnvironment::alu_burn,  &DiagnosticEnvironment::fpu_burn,
-};
-static_assert(std::size(kRowTests) == kRowControls.size());
-
 // What the row found so far, on its slot's hint; and, once its test has
 // returned, on the slot itself.
 void ShowRowFindings(platform::Screen& screen, const RunState& state, std::size_t row) {
   // A row without a load in this run never started its test: "Stop it" came
   // before its turn. Its "Ok" is no result, and the hint says so.
   if (!state.Loads[row].has_value()) {
-    screen.SetHint(kRowControls[row].slot,
+    screen.SetHint(kRowTable[row].slot,
                    "Not tested in this run: it was stopped before this row's turn.");
     return;
   }
   std::string hint = RowHintText(state.ErrorsFound[row], state.FirstWrongValue[row]);
   if (const std::string hardware = RowHardwareText(state.Hardware, row); !hardware.empty())
     hint += (hint.empty() ? "" : " ") + ("Hardware reported while this row ran: " + hardware + ".");
-  screen.SetHint(kRowControls[row].slot, hint);
+  screen.SetHint(kRowTable[row].slot, hint);
 }
 
 // Whether the row has something to show in red: a wrong value, or a count
@@ -122,15 +113,15 @@ bool RowFoundFaults(const RunState& state, std::size_t row) {
 // Red once the row has met a wrong value in this run, the usual colour
 // before.
 void ShowRowColor(platform::Screen& screen, const RunState& state, std::size_t row) {
-  screen.SetTextColor(kRowControls[row].slot, RowFoundFaults(state, row)
-                                                  ? platform::TextColor::kRed
-                                                  : platform::TextColor::kNormal);
+  screen.SetTextColor(kRowTable[row].slot, RowFoundFaults(state, row)
+                                               ? platform::TextColor::kRed
+                                               : platform::TextColor::kNormal);
 }
 
 // The RAM rows: memory errors the hardware reports while they run are
 // theirs.
 bool IsMemoryRow(std::size_t row) {
-  return kRowControls[row].slot == Control::Panel54 || kRowControls[row].slot == Control::Panel57;
+  return kRowTable[row].block == BlockKind::kRam;
 }
 
 // A test that returns with the stop flag raised was cut short by "Stop it"
@@ -138,20 +129,20 @@ bool IsMemoryRow(std::size_t row) {
 // its start), and the slot says so instead of claiming the row was done.
 void ShowRowResult(platform::Screen& screen, const RunState& state, std::size_t row) {
   ShowRowColor(screen, state, row);
-  screen.SetText(kRowControls[row].slot, RowResultText(state.ErrorsFound[row], state.StopFlag));
+  screen.SetText(kRowTable[row].slot, RowResultText(state.ErrorsFound[row], state.StopFlag));
   ShowRowFindings(screen, state, row);
 }
 
 // The FPU burn starts workers of its own; every other row runs on the
 // threads of a full load itself.
 bool StartsItsOwnWorkers(std::size_t row) {
-  return kRowControls[row].slot == Control::Panel59;
+  return kRowTable[row].own_workers;
 }
 
 // The row's test, on caches.Threads threads at once under full load.
 void RunRowTest(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                 const DiagnosticEnvironment& env, std::size_t row, Findings& findings) {
-  const DiagnosticEnvironment::Test& test = env.*kRowTests[row];
+  const DiagnosticEnvironment::Test& test = env.*kRowTable[row].test;
   if (caches.Threads <= 1 || StartsItsOwnWorkers(row)) {
     test(screen, state, caches, findings);
     return;
@@ -163,7 +154,7 @@ void RunRowTest(platform::Screen& screen, RunState& state, const CacheParameters
       [&test, &share](platform::Screen& s, const RunState& r, Findings& f) {
         test(s, r, share, f);
       },
-      [&screen, row] { screen.SetTextColor(kRowControls[row].slot, platform::TextColor::kRed); });
+      [&screen, row] { screen.SetTextColor(kRowTable[row].slot, platform::TextColor::kRed); });
 }
 
 // Adds the row's time and the program's processor time over it to the
@@ -202,7 +193,7 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
   // pass of this run found wrong values in it; and red from the first wrong
   // value the test meets, which the next pump shows beside its progress.
   ShowRowColor(screen, state, row);
-  Findings findings(static_cast<int>(row) + 1, platform::CheckedAdd(state.PassCount, 1),
+  Findings findings(kRowTable[row].number, platform::CheckedAdd(state.PassCount, 1),
                     state.ErrorsFound[row], state.FirstWrongValue[row],
                     [&screen, &state, row] { ShowRowColor(screen, state, row); });
   // Readings at the row's start and end bound what the row can be given.
@@ -235,9 +226,9 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
     screen.SetText(Control::Label64, std::to_string(state.PassCount) + " times test passed");
   screen.Pump();
   screen.SetText(Control::Button5, "Stop");
-  for (std::size_t i = 0; i < kRowControls.size(); ++i) {
+  for (std::size_t i = 0; i < kRowTable.size(); ++i) {
     // The box is read when the pass reaches the row.
-    if (!screen.IsChecked(kRowControls[i].check_box)) continue;
+    if (!screen.IsChecked(kRowTable[i].check_box)) continue;
     // After "Stop it" the rest of the pass runs no test (each would still
     // do its first step, a RAM block or a burn step on every thread); the
     // rows only show that the run was stopped.
@@ -257,9 +248,9 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
 // "done: Ok" keeps it, as an unchecked row keeps its text: it claims nothing
 // this run contradicts. A row the run reaches writes its own texts anyway.
 void ClearRedRowsOfTheLastRun(platform::Screen& screen, const RunState& state) {
-  for (std::size_t row = 0; row < kRowControls.size(); ++row) {
+  for (std::size_t row = 0; row < kRowTable.size(); ++row) {
     if (!RowFoundFaults(state, row)) continue;
-    const Control slot = kRowControls[row].slot;
+    const Control slot = kRowTable[row].slot;
     screen.SetTextColor(slot, platform::TextColor::kNormal);
     screen.SetText(slot, "");
     screen.SetHint(slot, "");

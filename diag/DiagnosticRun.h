@@ -4,74 +4,16 @@
 // or pass after pass while "Repeat checked" is checked; "Stop it" raises the
 // stop flag every test polls; Timer2 counts the elapsed seconds.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <type_traits>
 
+#include "DiagnosticRows.h"
 #include "RunState.h"
 #include "Screen.h"
 #include "Stress.h"
 
 namespace diag {
-
-// A row of the page: the check box that selects it and the slot its test
-// writes, in the order a pass visits them (the page's order, top to bottom).
-struct RowControls {
-  platform::Control check_box;
-  platform::Control slot;
-};
-inline constexpr std::array<RowControls, kRowCount> kRowControls = {{
-    {platform::Control::CheckBox2, platform::Control::Panel52},  // L1 write
-    {platform::Control::CheckBox1, platform::Control::Panel55},  // L1 read
-    {platform::Control::CheckBox3, platform::Control::Panel53},  // L2 write
-    {platform::Control::CheckBox6, platform::Control::Panel56},  // L2 read
-    {platform::Control::CheckBox4, platform::Control::Panel54},  // RAM write
-    {platform::Control::CheckBox7, platform::Control::Panel57},  // RAM read
-    {platform::Control::CheckBox8, platform::Control::Panel58},  // ALU burn
-    {platform::Control::CheckBox9, platform::Control::Panel59},  // FPU burn
-}};
-
-// The rows' identifiers in files and metrics, in the same order.
-inline constexpr std::array<const char*, kRowCount> kRowKeys = {
-    "cache_l1_write", "cache_l1_read", "cache_l2_write",    "cache_l2_read",
-    "ram_write",      "ram_read",      "alu_ferma_formula", "fpu_max_burn",
-};
-
-// A row's test as a pass calls it. It puts the wrong values it meets into
-// the row's findings as it goes. A test may instead return how many it met
-// (fakes that know no details): the count is added to the findings.
-class RowTest {
- public:
-  using Run =
-      std::function<void(platform::Screen&, const RunState&, const CacheParameters&, Findings&)>;
-  using Counting =
-      std::function<std::int64_t(platform::Screen&, const RunState&, const CacheParameters&)>;
-
-  RowTest() = default;
-  template <typename F>
-  requires std::is_invocable_v<F&, platform::Screen&, const RunState&, const CacheParameters&,
-                               Findings&>
-  RowTest(F f) : run_(std::move(f)) {}
-  template <typename F>
-  requires std::is_invocable_r_v<std::int64_t, F&, platform::Screen&, const RunState&,
-                                 const CacheParameters&>
-  RowTest(F f)
-      : run_([counting = Counting(std::move(f))](platform::Screen& s, const RunState& r,
-                                                 const CacheParameters& c, Findings& found) {
-          found.Add(counting(s, r, c));
-        }) {}
-
-  void operator()(platform::Screen& screen, const RunState& state, const CacheParameters& caches,
-                  Findings& findings) const {
-    run_(screen, state, caches, findings);
-  }
-  explicit operator bool() const { return static_cast<bool>(run_); }
-
- private:
-  Run run_;
-};
 
 // The sizes of the real tests; tests run the same rows smaller. The cache
 // rows use the sizes start-up found and time their own walks
@@ -84,11 +26,10 @@ struct DiagnosticSizes {
   FpuBurnSize fpu;
 };
 
-// The tests a pass calls and the machine services it needs; tests replace
-// them with fakes.
-struct DiagnosticEnvironment {
+// The tests a pass calls (one per row, DiagnosticRows.h) and the machine
+// services it needs; tests replace them with fakes.
+struct DiagnosticEnvironment : DiagnosticTests {
   using Test = RowTest;
-  Test l1_write, l1_read, l2_write, l2_read, ram_write, ram_read, alu_burn, fpu_burn;
   std::function<void(bool)> enable_timer2 = [](bool) {};
   // The hardware's own reports, read over the run.
   HardwareWatching hardware = HardwareWatching::Machine();

@@ -46,7 +46,7 @@ std::string HexText(const Bits& bits);
 enum class Place { kByteOffset, kIteration };
 
 struct WrongValue {
-  int row = 0;            // 1 .. 8, the page's rows top to bottom
+  int row = 0;            // the row's number (DiagnosticRows.h), 1 for the top row
   std::int32_t pass = 0;  // 1 for the run's first pass
   std::string check;      // the check that met it ("reading", "walking ones", ...)
   Place place = Place::kByteOffset;

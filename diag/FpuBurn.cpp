@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "Checked.h"
+#include "DiagnosticRows.h"
 #include "FinishedThreads.h"
 #include "FloatingPoint.h"
 #include "FpuKernels.h"
@@ -315,7 +316,7 @@ std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::in
   std::int32_t s = 0;
   std::int64_t errors = 0;
   do {
-    screen.SetText(Control::Panel59, "done " + std::to_string(s) + "%");
+    screen.SetText(RowOf(&DiagnosticTests::fpu_burn).slot, "done " + std::to_string(s) + "%");
     keep_alive.Pump();
     StepWorkers<Value, Second> step;
     const std::int64_t first_iteration = std::int64_t{s} * workload;

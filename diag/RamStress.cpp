@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Checked.h"
+#include "DiagnosticRows.h"
 #include "Stress.h"
 
 namespace diag {
@@ -209,7 +210,7 @@ bool RunCheckPass(const CheckPass& pass, Value value, Block& block, std::int64_t
 void RamWriteTest(platform::Screen& screen, const RunState& state, RamTestSize size,
                   const StressSeams& seams) {
   KeepAlive keep_alive(screen, seams.clock);
-  RamDriver(screen, state, size.steps, Control::Panel54, keep_alive,
+  RamDriver(screen, state, size.steps, RowOf(&DiagnosticTests::ram_write).slot, keep_alive,
             [&] { RamWriteStep(size.elements, keep_alive, seams, StopWithin(size, state)); });
 }
 
@@ -219,7 +220,7 @@ std::int64_t RamReadTest(platform::Screen& screen, const RunState& state, RamTes
   Findings& found = findings != nullptr ? *findings : own;
   KeepAlive keep_alive(screen, seams.clock);
   std::int64_t errors = 0;
-  RamDriver(screen, state, size.steps, Control::Panel57, keep_alive, [&] {
+  RamDriver(screen, state, size.steps, RowOf(&DiagnosticTests::ram_read).slot, keep_alive, [&] {
     errors = SaturatingAdd(errors, RamReadStep(screen, size.elements, keep_alive, seams, found,
                                                StopWithin(size, state)));
   });

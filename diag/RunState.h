@@ -10,14 +10,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "DiagnosticRows.h"
 #include "Findings.h"
 #include "HardwareWatch.h"
 
 namespace diag {
-
-// The page's rows: L1 write and read, L2 write and read, RAM write and read,
-// the ALU and the FPU burn.
-inline constexpr std::size_t kRowCount = 8;
 
 // The RAM rows' block: 64 MiB of 64-bit elements.
 inline constexpr std::int64_t kRamBlockElements = 8388608;

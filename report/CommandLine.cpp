@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DiagnosticRows.h"
 #include "PrintableText.h"
 #include "SizeText.h"
 #include "Version.h"
@@ -24,11 +25,12 @@ constexpr const char* kDescription =
     "Without options: the start-up probing (its progress on standard error when that is a "
     "terminal) and the CPU Info page, with the details its hints give.";
 
-constexpr const char* kFooter =
+// The help's end; the diagnostic's rows come between its two parts.
+constexpr const char* kFooterStart =
     "Parts run in the order CPU Info (always), Ram Info, benchmark, diagnostic.\n"
-    "Diagnostic rows, top to bottom: 1 Cache L1 Data write, 2 Cache L1 Data read, "
-    "3 Cache L2 write, 4 Cache L2 read, 5 RAM Controler write, 6 RAM Controler read, "
-    "7 [ALU] Ferma formula, 8 [FPU] Max. burn CPU*.\n"
+    "Diagnostic rows, top to bottom: ";
+constexpr const char* kFooterEnd =
+    ".\n"
     "Ctrl-C, SIGTERM or SIGHUP during the diagnostic stops it as \"Stop it\" would and the "
     "report shows what it found; a second one ends the program. Elsewhere they end the "
     "program with one line on standard error and no report.\n"
@@ -162,7 +164,7 @@ int UsageError(std::ostream& err, const std::string& message) {
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
                                     std::ostream& out, std::ostream& err) {
   CLI::App app(kDescription, kProgramName);
-  app.footer(kFooter);
+  app.footer(kFooterStart + diag::RowList() + kFooterEnd);
   app.set_version_flag("--version", std::string(kProgramName) + " " + platform::kProgramVersion);
   app.add_flag("--memory", options.memory, "One reading of the Ram Info figures");
   app.add_flag("--bench", options.bench,
@@ -174,7 +176,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   // argument. The numbers are checked here, not by CLI11's conversion,
   // which would take "+5", " 5", "0x10" and "1,,2".
   std::vector<std::string> row_lists;
-  app.add_option("--rows", row_lists, "The diagnostic rows to run, numbers 1 to 8 (e.g. 1,2,7)")
+  app.add_option(
+         "--rows", row_lists,
+         "The diagnostic rows to run, numbers 1 to " + std::to_string(kLastRow) + " (e.g. 1,2,7)")
       ->allow_extra_args(false)
       ->check(kRowList)
       ->type_name("LIST")

@@ -117,7 +117,7 @@ Json HardwareJson(const diag::HardwareReport& h) {
   for (const diag::WatchedCounter& c : h.counters) {
     Json by_row = Json::object();
     for (const auto& [row, rise] : c.rise_in_row)
-      if (rise > 0 && row < diag::kRowKeys.size()) by_row[diag::kRowKeys[row]] = rise;
+      if (rise > 0 && row < diag::kRowCount) by_row[std::string(diag::kRowTable[row].key)] = rise;
     counts.push_back({{"kind", platform::CounterKey(c.kind)},
                       {"where", c.where},
                       {"part", c.detail},

@@ -2,21 +2,8 @@
 #include "Pages.h"
 
 #include "BenchmarkRun.h"
-#include "DiagnosticRun.h"
 
 namespace report {
-
-namespace {
-
-// The report's rows are the diagnostic's rows, in the same order.
-constexpr bool SameDiagnosticRows() {
-  for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i)
-    if (kDiagnosticRows[i].control != diag::kRowControls[i].slot) return false;
-  return kDiagnosticRows.size() == diag::kRowControls.size();
-}
-static_assert(SameDiagnosticRows());
-
-}  // namespace
 
 namespace {
 

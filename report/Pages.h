@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "DiagnosticRun.h"
+#include "DiagnosticRows.h"
 #include "InfoPages.h"
 #include "RowTable.h"
 #include "Screen.h"
@@ -70,16 +70,15 @@ constexpr std::array<Slot, 4> SystemResults() {
 inline constexpr std::array<Slot, 4> kSystemResults = SystemResults();
 
 // " Diagnostic ": the rows in the order a pass visits them (row 1 on top).
-inline constexpr std::array<Slot, 8> kDiagnosticRows = {{
-    {Control::Panel52, "Cache L1 Data write", "Label60", diag::kRowKeys[0], ""},
-    {Control::Panel55, "Cache L1 Data read", "Label67", diag::kRowKeys[1], ""},
-    {Control::Panel53, "Cache L2 write", "Label61", diag::kRowKeys[2], ""},
-    {Control::Panel56, "Cache L2 read", "Label68", diag::kRowKeys[3], ""},
-    {Control::Panel54, "RAM Controler write", "Label62", diag::kRowKeys[4], ""},
-    {Control::Panel57, "RAM Controler read", "Label69", diag::kRowKeys[5], ""},
-    {Control::Panel58, "[ALU] Ferma formula", "Label70", diag::kRowKeys[6], ""},
-    {Control::Panel59, "[FPU] Max. burn CPU*", "Label71", diag::kRowKeys[7], ""},
-}};
+constexpr std::array<Slot, diag::kRowCount> DiagnosticRows() {
+  std::array<Slot, diag::kRowCount> slots{};
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const diag::RowDescription& row = diag::kRowTable[i];
+    slots[i] = {row.slot, row.caption, row.caption_label, row.key, ""};
+  }
+  return slots;
+}
+inline constexpr std::array<Slot, diag::kRowCount> kDiagnosticRows = DiagnosticRows();
 
 // What the window shows in a control before the engine writes to it.
 std::string InitialText(Control c);

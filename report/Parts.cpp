@@ -22,8 +22,8 @@ class DiagnosticScreen {
     const diag::RunState& state = session.diagnostic_state();
     screen_.SetCheckedAnswer([&state, selection](Control c) {
       if (c == Control::CheckBox5) return state.PassCount < selection.passes;
-      for (std::size_t i = 0; i < diag::kRowControls.size(); ++i)
-        if (diag::kRowControls[i].check_box == c) return selection.rows[i];
+      for (std::size_t i = 0; i < diag::kRowCount; ++i)
+        if (diag::kRowTable[i].check_box == c) return selection.rows[i];
       return false;
     });
     screen_.SetPumpHook([&session, interrupt_requested] {
@@ -136,13 +136,14 @@ std::optional<OperationRate> RateOf(const std::optional<diag::OperationRate>& ra
 Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& state,
                              const DiagnosticSelection& selection) {
   Diagnostic d;
-  for (std::size_t i = 0; i < kDiagnosticRows.size(); ++i) {
+  for (std::size_t i = 0; i < diag::kRowCount; ++i) {
     if (!selection.rows[i]) continue;
-    d.rows.push_back(
-        {static_cast<int>(i) + 1, diag::kRowKeys[i], std::string(kDiagnosticRows[i].caption),
-         screen.Text(kDiagnosticRows[i].control), state.ErrorsFound[i],
-         FirstWrongValueOf(state.FirstWrongValue[i]), diag::RowHardwareText(state.Hardware, i),
-         RateOf(state.OperationRates[i]), LoadOf(state.Loads[i])});
+    const diag::RowDescription& row = diag::kRowTable[i];
+    d.rows.push_back({row.number, std::string(row.key), std::string(row.caption),
+                      screen.Text(row.slot), state.ErrorsFound[i],
+                      FirstWrongValueOf(state.FirstWrongValue[i]),
+                      diag::RowHardwareText(state.Hardware, i), RateOf(state.OperationRates[i]),
+                      LoadOf(state.Loads[i])});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
   d.threads = session::ThreadsFor(selection.threads);

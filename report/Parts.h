@@ -21,7 +21,7 @@ namespace report {
 // Which rows a diagnostic run covers (the check boxes) and how many passes
 // it makes ("Repeat checked" stays checked until that many passes are done).
 struct DiagnosticSelection {
-  std::array<bool, diag::kRowCount> rows{true, true, true, true, true, true, true, true};
+  std::array<bool, diag::kRowCount> rows = diag::kEveryRow;
   std::int32_t passes = 1;
   // The RAM rows' block; under full load each thread gets an equal share.
   std::int64_t ram_bytes = diag::kRamBlockElements * 8;

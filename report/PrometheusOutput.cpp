@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PrintableText.h"
+#include "RowTable.h"
 
 namespace report {
 
@@ -147,20 +148,38 @@ void AddMemory(Metrics& m, const Memory& memory) {
           std::round(memory.clock_hz));
 }
 
+// A benchmark row's labels: its group's key and its own (a multi-thread row
+// has the key of the row whose kernel it runs, so the group tells them apart).
+Labels RowLabels(std::size_t group, std::size_t row) {
+  const bool known = group < bench::kGroupTable.size() && row < bench::kRowsPerGroup;
+  const int index = static_cast<int>(group * bench::kRowsPerGroup + row);
+  return {{"group", known ? std::string(bench::kGroupTable[group].key) : ""},
+          {"row", known ? std::string(bench::RowAt(index).key) : ""}};
+}
+
 void AddBenchmark(Metrics& m, const Benchmark& b) {
+  // The rows are labelled by key; their captions are here once.
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
-    for (const BenchRow& row : b.groups[g].rows) {
-      const Labels labels = {{"group", b.groups[g].key}, {"row", row.caption}};
-      m.Add("velistra_benchmark_mark",
-            "A benchmark row's mark (the row's constant divided by its ms); for a "
-            "multi-thread row the sum of its workers' marks.",
-            labels, row.mark);
+    for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i) {
+      Labels labels = RowLabels(g, i);
+      labels.emplace_back("caption", b.groups[g].rows[i].caption);
+      m.Add("velistra_benchmark_row_info",
+            "A benchmark row's caption on the page, by its group and key; the value is always 1.",
+            std::move(labels), 1);
     }
   }
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
-    for (const BenchRow& row : b.groups[g].rows) {
+    for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i)
+      m.Add("velistra_benchmark_mark",
+            "A benchmark row's mark (the row's constant divided by its ms); for a "
+            "multi-thread row the sum of its workers' marks.",
+            RowLabels(g, i), b.groups[g].rows[i].mark);
+  }
+  for (std::size_t g = 0; g < b.groups.size(); ++g) {
+    for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i) {
+      const BenchRow& row = b.groups[g].rows[i];
       for (std::size_t w = 0; w < row.elapsed_ms.size(); ++w) {
-        Labels labels = {{"group", b.groups[g].key}, {"row", row.caption}};
+        Labels labels = RowLabels(g, i);
         if (g == 2) labels.emplace_back("worker", std::to_string(w + 1));
         m.Add("velistra_benchmark_kernel_seconds",
               "How long a benchmark row's kernel took (its mark divides milliseconds); one "
@@ -170,20 +189,18 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
     }
   }
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
-    for (const BenchRow& row : b.groups[g].rows) {
-      const Labels labels = {{"group", b.groups[g].key}, {"row", row.caption}};
+    for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i) {
+      const BenchRow& row = b.groups[g].rows[i];
       m.Add("velistra_benchmark_lost_ratio",
-            "Share of a row's time lost to other programs or the host.", labels,
+            "Share of a row's time lost to other programs or the host.", RowLabels(g, i),
             std::max(row.lost_ratio, row.steal_ratio));
     }
   }
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
-    for (const BenchRow& row : b.groups[g].rows) {
-      const Labels labels = {{"group", b.groups[g].key}, {"row", row.caption}};
+    for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i)
       m.Add("velistra_benchmark_disturbed",
-            "1 when a row lost more than 5% of its time to other programs or the host.", labels,
-            row.disturbed ? 1 : 0);
-    }
+            "1 when a row lost more than 5% of its time to other programs or the host.",
+            RowLabels(g, i), b.groups[g].rows[i].disturbed ? 1 : 0);
   }
   for (std::size_t g = 0; g < b.groups.size(); ++g)
     m.Add("velistra_benchmark_score", "A group's score: the mean of its eight marks.",
@@ -197,13 +214,18 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
 }
 
 void AddDiagnostic(Metrics& m, const Diagnostic& d) {
+  // The rows are labelled by key; their numbers and captions are here once.
+  for (const DiagnosticRow& row : d.rows)
+    m.Add("velistra_diagnostic_row_info",
+          "A diagnostic row's number (1 on top) and caption on the page, by its key; the value "
+          "is always 1.",
+          {{"row", row.key}, {"number", std::to_string(row.row)}, {"caption", row.caption}}, 1);
   for (const DiagnosticRow& row : d.rows)
     m.Add("velistra_diagnostic_errors_found", "Wrong values a diagnostic row met.",
-          {{"row", std::to_string(row.row)}, {"test", row.caption}},
-          static_cast<double>(row.errors_found));
+          {{"row", row.key}}, static_cast<double>(row.errors_found));
   for (const DiagnosticRow& row : d.rows) {
     if (!row.load) continue;
-    const Labels labels = {{"row", std::to_string(row.row)}, {"test", row.caption}};
+    const Labels labels = {{"row", row.key}};
     m.Add("velistra_diagnostic_row_seconds", "How long a diagnostic row ran, over its passes.",
           labels, row.load->seconds);
     m.Add("velistra_diagnostic_row_busy_ratio",

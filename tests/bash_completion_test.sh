@@ -9,6 +9,8 @@ report=$2
 # shellcheck source=/dev/null
 source "$completion" || { echo "FAIL: sourcing $completion"; exit 1; }
 failures=0
+# The completion asks the program it completes (the first word) for its help.
+velistra-report() { "$report" "$@"; }
 
 # What the completion offers for a command line whose last word is being
 # typed; the words are split as bash splits them ("=" a word of its own).
@@ -36,6 +38,14 @@ formats=$("$report" --help | sed -n 's/.*--format FORMAT:{\([^}]*\)}.*/\1/p' | t
 got=$(offered velistra-report --format "")
 [ "$got" = "$formats" ] || { echo "FAIL: --format <TAB> offers '$got', --help lists '$formats'"; failures=$((failures + 1)); }
 
+# The diagnostic's rows that --help lists ("1 Cache L1 Data write, 2 ..."),
+# each also after "1,7," as the next of a list, sorted as offered.
+mapfile -t rows < <("$report" --help | sed -n 's/^Diagnostic rows, top to bottom: //p' |
+  grep -oE '(^|, )[0-9]+ ' | grep -oE '[0-9]+')
+[ ${#rows[@]} -gt 0 ] || { echo "FAIL: velistra-report --help lists no diagnostic rows"; exit 1; }
+all_rows=$(printf '%s\n' "${rows[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
+after_1_7=$(printf '1,7,%s\n' "${rows[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
+
 # Command line (words separated by |, the last one being typed) and what
 # must be offered.
 cases=(
@@ -45,8 +55,8 @@ cases=(
   "velistra-report|--format|=|:json prometheus text"
   "velistra-report|--format|=|js:json"
   "velistra-report|--bench|--n:--no-save"
-  "velistra-report|--diag|--rows|:1 2 3 4 5 6 7 8"
-  "velistra-report|--diag|--rows|1,7,:1,7,1 1,7,2 1,7,3 1,7,4 1,7,5 1,7,6 1,7,7 1,7,8"
+  "velistra-report|--diag|--rows|:$all_rows"
+  "velistra-report|--diag|--rows|1,7,:$after_1_7"
   "velistra-report|--diag|--passes|:"
   "velistra-report|--bench|--repeat|:"
   "velistra-report|--json|--ex:--explain"

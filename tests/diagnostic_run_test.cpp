@@ -40,12 +40,8 @@ class UserScreen : public testing_support::RecordingScreen {
   std::map<int, std::function<void()>> at_pump;
 };
 
-const Control kBoxes[] = {Control::CheckBox1, Control::CheckBox2, Control::CheckBox3,
-                          Control::CheckBox4, Control::CheckBox6, Control::CheckBox7,
-                          Control::CheckBox8, Control::CheckBox9};
-
 void CheckAll(UserScreen& screen, bool on) {
-  for (const Control box : kBoxes) screen.checked[box] = on;
+  for (const RowDescription& row : kRowTable) screen.checked[row.check_box] = on;
 }
 
 // Fake tests that log their turn as "test N" and pump once.
@@ -54,11 +50,9 @@ struct FakeRun {
   std::vector<std::string> timer;
 
   explicit FakeRun(UserScreen& screen) {
-    DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read,   &env.l2_write,
-                                            &env.l2_read,  &env.ram_write, &env.ram_read,
-                                            &env.alu_burn, &env.fpu_burn};
-    for (int i = 0; i < 8; ++i)
-      *tests[i] = [i, &screen](platform::Screen& s, const RunState&, const CacheParameters&) {
+    for (std::size_t i = 0; i < kRowCount; ++i)
+      env.*kRowTable[i].test = [i, &screen](platform::Screen& s, const RunState&,
+                                            const CacheParameters&) {
         screen.log.push_back("test " + std::to_string(i + 1));
         s.Pump();
         return std::int64_t{0};
@@ -69,15 +63,64 @@ struct FakeRun {
   }
 };
 
+// The page's rows as the window shows them, top to bottom. Every list of
+// rows (the pass, the report's pages, lines, JSON and metrics, the help, the
+// window's names, the other tests) comes from the row table, so its texts
+// and controls are spelled out here once.
+TEST(DiagnosticRowsTest, TheTableHoldsThePagesRows) {
+  struct Row {
+    const char* caption;
+    const char* caption_label;
+    const char* key;
+    Control slot;
+    Control check_box;
+    BlockKind block;
+  };
+  const Row expected[] = {
+      {"Cache L1 Data write", "Label60", "cache_l1_write", Control::Panel52, Control::CheckBox2,
+       BlockKind::kCacheL1},
+      {"Cache L1 Data read", "Label67", "cache_l1_read", Control::Panel55, Control::CheckBox1,
+       BlockKind::kCacheL1},
+      {"Cache L2 write", "Label61", "cache_l2_write", Control::Panel53, Control::CheckBox3,
+       BlockKind::kCacheL2},
+      {"Cache L2 read", "Label68", "cache_l2_read", Control::Panel56, Control::CheckBox6,
+       BlockKind::kCacheL2},
+      {"RAM Controler write", "Label62", "ram_write", Control::Panel54, Control::CheckBox4,
+       BlockKind::kRam},
+      {"RAM Controler read", "Label69", "ram_read", Control::Panel57, Control::CheckBox7,
+       BlockKind::kRam},
+      {"[ALU] Ferma formula", "Label70", "alu_ferma_formula", Control::Panel58, Control::CheckBox8,
+       BlockKind::kNone},
+      {"[FPU] Max. burn CPU*", "Label71", "fpu_max_burn", Control::Panel59, Control::CheckBox9,
+       BlockKind::kNone},
+  };
+  ASSERT_EQ(std::size(expected), kRowCount);
+  for (std::size_t i = 0; i < kRowCount; ++i) {
+    const RowDescription& row = kRowTable[i];
+    EXPECT_EQ(row.number, static_cast<int>(i) + 1);
+    EXPECT_EQ(row.caption, expected[i].caption) << i;
+    EXPECT_EQ(row.caption_label, expected[i].caption_label) << i;
+    EXPECT_EQ(row.key, expected[i].key) << i;
+    EXPECT_EQ(row.slot, expected[i].slot) << i;
+    EXPECT_EQ(row.check_box, expected[i].check_box) << i;
+    EXPECT_EQ(row.block, expected[i].block) << i;
+    // The FPU burn alone starts workers of its own.
+    EXPECT_EQ(row.own_workers, i == 7) << i;
+  }
+  // The help's list.
+  EXPECT_EQ(RowList(),
+            "1 Cache L1 Data write, 2 Cache L1 Data read, 3 Cache L2 write, 4 Cache L2 read, "
+            "5 RAM Controler write, 6 RAM Controler read, 7 [ALU] Ferma formula, "
+            "8 [FPU] Max. burn CPU*");
+}
+
 std::vector<std::string> OnePassLog(const char* status) {
   std::vector<std::string> log = {"Image2 hidden", std::string("Label64=") + status, "Pump",
                                   "Button5=Stop"};
-  const char* slots[] = {"Panel52", "Panel55", "Panel53", "Panel56",
-                         "Panel54", "Panel57", "Panel58", "Panel59"};
-  for (int i = 0; i < 8; ++i) {
-    log.push_back("test " + std::to_string(i + 1));
+  for (const RowDescription& row : kRowTable) {
+    log.push_back("test " + std::to_string(row.number));
     log.push_back("Pump");
-    log.push_back(std::string(slots[i]) + "=done: Ok");
+    log.push_back(std::string(platform::ControlName(row.slot)) + "=done: Ok");
   }
   return log;
 }
@@ -225,18 +268,18 @@ TEST(DiagnosticRunTest, WrongValuesAddUpPerRowOverThePassesOfOneRun) {
   FakeRun run(screen);
   // Row i (0-based) finds i + 1 wrong values in each pass; row 6's test would
   // find some too, but its box is off.
-  DiagnosticEnvironment::Test* tests[] = {&run.env.l1_write, &run.env.l1_read,   &run.env.l2_write,
-                                          &run.env.l2_read,  &run.env.ram_write, &run.env.ram_read,
-                                          &run.env.alu_burn, &run.env.fpu_burn};
-  for (int i = 0; i < 8; ++i)
-    *tests[i] = [i](platform::Screen&, const RunState&, const CacheParameters&) {
-      return std::int64_t{i + 1};
+  for (std::size_t i = 0; i < kRowCount; ++i)
+    run.env.*kRowTable[i].test = [i](platform::Screen&, const RunState&, const CacheParameters&) {
+      return static_cast<std::int64_t>(i + 1);
     };
   // The fakes do not pump: pump N is pass N's own. Unchecked in pass 2.
   screen.at_pump[2] = [&] { screen.checked[Control::CheckBox5] = false; };
   StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.PassCount, 2);
-  EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{2, 4, 6, 8, 10, 0, 14, 16}));
+  std::array<std::int64_t, kRowCount> twice_each{};
+  for (std::size_t i = 0; i < kRowCount; ++i)
+    twice_each[i] = i == 5 ? 0 : 2 * static_cast<std::int64_t>(i + 1);
+  EXPECT_EQ(state.ErrorsFound, twice_each);
 
   // The sums saturate instead of ending the run: the second pass's addition
   // would overflow, and the count stays at its maximum.
@@ -323,14 +366,17 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
   StartDiagnostic(screen, state, {}, run.env);
 
   EXPECT_EQ(state.PassCount, 2);
-  EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{0, 3, 0, 0, 0, 0, 1, 0}));
+  std::array<std::int64_t, kRowCount> counts{};
+  counts[1] = 3;
+  counts[6] = 1;
+  EXPECT_EQ(state.ErrorsFound, counts);
   const std::string first_in_row_2 =
       "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001, found "
       "0x0000040000000001";
   ASSERT_TRUE(state.FirstWrongValue[1].has_value());
   EXPECT_EQ(WrongValueText(*state.FirstWrongValue[1]), first_in_row_2);
-  for (std::size_t i = 0; i < 8; ++i) {
-    const Control slot = kRowControls[i].slot;
+  for (std::size_t i = 0; i < kRowCount; ++i) {
+    const Control slot = kRowTable[i].slot;
     if (i == 1) {
       EXPECT_EQ(screen.Text(slot), "done: 3 errors");
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
@@ -355,7 +401,7 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
     return std::int64_t{0};
   };
   StartDiagnostic(screen, state, {}, run.env);
-  EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, 8>{}));
+  EXPECT_EQ(state.ErrorsFound, (std::array<std::int64_t, kRowCount>{}));
   EXPECT_FALSE(state.FirstWrongValue[1].has_value());
   EXPECT_EQ(screen.Text(Control::Panel55), "done: Ok");
   EXPECT_EQ(screen.Color(Control::Panel55), platform::TextColor::kNormal);
@@ -557,32 +603,30 @@ TEST(FullLoadTest, EachRowRunsOnEveryThreadWithItsOwnShareAndTheCountsAddUp) {
   std::map<int, std::set<std::thread::id>> threads_of_row;
   std::set<std::int64_t> ram_blocks;
   std::vector<std::int32_t> fpu_threads;
-  DiagnosticEnvironment::Test* tests[] = {&run.env.l1_write, &run.env.l1_read,   &run.env.l2_write,
-                                          &run.env.l2_read,  &run.env.ram_write, &run.env.ram_read,
-                                          &run.env.alu_burn};
+  // Every row but the FPU burn, which starts its own workers.
   for (int i = 0; i < 7; ++i)
-    *tests[i] = [&, i](platform::Screen& s, const RunState&, const CacheParameters& c,
-                       Findings& found) {
-      const bool shows = ShowsItsTexts(s, kRowControls[static_cast<std::size_t>(i)].slot);
-      bool first_round = false;
-      {
-        std::lock_guard lock(mutex);
-        first_round = threads_of_row[i].insert(std::this_thread::get_id()).second;
-        ram_blocks.insert(c.RamBlockElements);
-      }
-      // Row 5: every thread meets one wrong value in its first round. Row 6:
-      // only the threads that show nothing do.
-      if (first_round && (i == 4 || (i == 5 && !shows)))
-        found.Wrong("address in address", Place::kByteOffset, 0x28, Bits64(0x28), Bits64(0));
-      // The thread that shows its texts ends the row once every thread has
-      // had its turn; meanwhile the others start their test again.
-      while (shows) {
-        s.Pump();
-        std::lock_guard lock(mutex);
-        if (threads_of_row[i].size() == 3) break;
-      }
-      s.Pump();
-    };
+    run.env.*kRowTable[static_cast<std::size_t>(i)].test =
+        [&, i](platform::Screen& s, const RunState&, const CacheParameters& c, Findings& found) {
+          const bool shows = ShowsItsTexts(s, kRowTable[static_cast<std::size_t>(i)].slot);
+          bool first_round = false;
+          {
+            std::lock_guard lock(mutex);
+            first_round = threads_of_row[i].insert(std::this_thread::get_id()).second;
+            ram_blocks.insert(c.RamBlockElements);
+          }
+          // Row 5: every thread meets one wrong value in its first round. Row 6:
+          // only the threads that show nothing do.
+          if (first_round && (i == 4 || (i == 5 && !shows)))
+            found.Wrong("address in address", Place::kByteOffset, 0x28, Bits64(0x28), Bits64(0));
+          // The thread that shows its texts ends the row once every thread has
+          // had its turn; meanwhile the others start their test again.
+          while (shows) {
+            s.Pump();
+            std::lock_guard lock(mutex);
+            if (threads_of_row[i].size() == 3) break;
+          }
+          s.Pump();
+        };
   run.env.fpu_burn = [&](platform::Screen& s, const RunState&, const CacheParameters& c,
                          Findings&) {
     std::lock_guard lock(mutex);

@@ -41,21 +41,14 @@ diag::DiagnosticSizes SmallSizes() {
   return sizes;
 }
 
-constexpr diag::DiagnosticEnvironment::Test diag::DiagnosticEnvironment::*kRows[] = {
-    &diag::DiagnosticEnvironment::l1_write,  &diag::DiagnosticEnvironment::l1_read,
-    &diag::DiagnosticEnvironment::l2_write,  &diag::DiagnosticEnvironment::l2_read,
-    &diag::DiagnosticEnvironment::ram_write, &diag::DiagnosticEnvironment::ram_read,
-    &diag::DiagnosticEnvironment::alu_burn,  &diag::DiagnosticEnvironment::fpu_burn,
-};
-
 // The real rows at small sizes, each with fresh seams of the fault: a
 // fault that happens once happens once in each row.
 diag::DiagnosticEnvironment FaultyMachine(const Fault* fault) {
   diag::DiagnosticEnvironment env;
-  for (const auto row : kRows) {
+  for (const diag::RowDescription& row : diag::kRowTable) {
     const diag::DiagnosticEnvironment fresh(
         SmallSizes(), fault ? fault->seams() : diag::StressSeams{}, [] { return std::uint8_t{2}; });
-    env.*row = fresh.*row;
+    env.*row.test = fresh.*row.test;
   }
   return env;
 }
@@ -173,12 +166,12 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
     std::vector<int> caught;
     for (std::size_t i = 0; i < diag::kRowCount; ++i) {
       testing_support::RecordingScreen screen;
-      screen.checked[diag::kRowControls[i].check_box] = true;
+      screen.checked[diag::kRowTable[i].check_box] = true;
       diag::RunState state;
       diag::CacheParameters caches;
       caches.RamBlockElements = kRamElements;
       diag::StartDiagnostic(screen, state, caches, FaultyMachine(fault));
-      const Control slot = diag::kRowControls[i].slot;
+      const Control slot = diag::kRowTable[i].slot;
       const std::int64_t count = state.ErrorsFound[i];
       if (count == 0) {
         EXPECT_EQ(screen.Text(slot), "done: Ok") << name << ", row " << i + 1;
@@ -201,7 +194,7 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
     const Outcome json = Report(QuickReport(fault), {"--diag", "--ram-size", "64K", "--json"});
     EXPECT_EQ(json.status, e.rows.empty() ? 0 : 1) << name;
     const Json rows = Json::parse(json.out)["diagnostic"]["rows"];
-    EXPECT_EQ(rows.size(), 8u) << name;
+    EXPECT_EQ(rows.size(), diag::kRowCount) << name;
     std::vector<int> reported;
     for (const Json& row : rows) {
       const auto count = row["errors_found"].get<std::int64_t>();
@@ -261,7 +254,7 @@ TEST(FaultInjectionTest, UnderFullLoadEveryThreadCatchesTheFaultInItsOwnBlock) {
     std::array<std::array<std::int64_t, diag::kRowCount>, 2> counts{};
     for (const std::int32_t threads : {1, 3}) {
       testing_support::RecordingScreen screen;
-      for (const auto& row : diag::kRowControls) screen.checked[row.check_box] = true;
+      for (const auto& row : diag::kRowTable) screen.checked[row.check_box] = true;
       diag::RunState state;
       diag::CacheParameters caches;
       caches.RamBlockElements = kRamElements * threads;
@@ -324,7 +317,7 @@ TEST(FaultInjectionTest, AnErrorThatEndsTheRunKeepsTheCountsFoundBeforeIt) {
       "0x0000000000000004";
 
   testing_support::RecordingScreen screen;
-  for (const auto& row : diag::kRowControls) screen.checked[row.check_box] = true;
+  for (const auto& row : diag::kRowTable) screen.checked[row.check_box] = true;
   diag::RunState state;
   diag::DiagnosticEnvironment env = FaultyMachine(nullptr);
   env.l2_read = failing;

@@ -206,18 +206,15 @@ struct WatchedRun {
 
   // Every row runs `during(row)` between two pumps.
   explicit WatchedRun(std::function<void(std::size_t, FakeHardware&)> during) {
-    diag::DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read,   &env.l2_write,
-                                                  &env.l2_read,  &env.ram_write, &env.ram_read,
-                                                  &env.alu_burn, &env.fpu_burn};
-    for (std::size_t i = 0; i < 8; ++i)
-      *tests[i] = [this, i, during](platform::Screen& s, const diag::RunState&,
-                                    const diag::CacheParameters&) {
+    for (std::size_t i = 0; i < diag::kRowCount; ++i)
+      env.*diag::kRowTable[i].test = [this, i, during](platform::Screen& s, const diag::RunState&,
+                                                       const diag::CacheParameters&) {
         s.Pump();
         during(i, hw);
         s.Pump();
         return std::int64_t{0};
       };
-    for (const diag::RowControls& row : diag::kRowControls) screen.checked[row.check_box] = true;
+    for (const diag::RowDescription& row : diag::kRowTable) screen.checked[row.check_box] = true;
     hw.now.available = {true, false, true, false, false};
     hw.Set(CounterKind::kCorrectedMemory, "mc0", 3);
     hw.Set(CounterKind::kCorrectedMemory, "mc0 csrow1", 3, true);
@@ -226,7 +223,7 @@ struct WatchedRun {
   }
   void Start() { diag::StartDiagnostic(screen, state, {}, env); }
   platform::TextColor Color(std::size_t row) const {
-    return screen.Color(diag::kRowControls[row].slot);
+    return screen.Color(diag::kRowTable[row].slot);
   }
 };
 
@@ -240,7 +237,7 @@ TEST(HardwareWatchTest, ARiseIsTheRowsWhereItCanBeAndTheRunsAlways) {
     if (row == 6) hw.Set(CounterKind::kCoreThrottle, "cpu0", 2);
   });
   run.Start();
-  for (std::size_t row = 0; row < 8; ++row)
+  for (std::size_t row = 0; row < diag::kRowCount; ++row)
     EXPECT_EQ(run.Color(row),
               row == 5 || row == 6 ? platform::TextColor::kRed : platform::TextColor::kNormal)
         << row;
@@ -254,13 +251,13 @@ TEST(HardwareWatchTest, ARiseIsTheRowsWhereItCanBeAndTheRunsAlways) {
             "Hardware reported: 8 corrected memory errors, 2 core throttling events");
   EXPECT_EQ(run.state.Hardware.Rise(CounterKind::kCorrectedMemory), 8u);
   // Run start, each row's start and end, run end.
-  EXPECT_EQ(run.hw.reads, 1 + 2 * 8 + 1);
+  EXPECT_EQ(run.hw.reads, 1 + 2 * static_cast<int>(diag::kRowCount) + 1);
 
   // The next run starts clean: the rows lose the red of the last, and
   // nothing rises.
   run.screen.checked[platform::Control::CheckBox7] = false;  // row 6 left out
   run.Start();
-  for (std::size_t row = 0; row < 8; ++row)
+  for (std::size_t row = 0; row < diag::kRowCount; ++row)
     EXPECT_EQ(run.Color(row), platform::TextColor::kNormal) << row;
   EXPECT_EQ(run.screen.hints[platform::Control::Panel57], "");
   EXPECT_EQ(run.screen.hints[platform::Control::Panel58], "");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Affinity.h"
+#include "DiagnosticRows.h"
 #include "ExpositionParser.h"
 #include "FakeMachine.h"
 #include "FakeSysfs.h"
@@ -80,14 +81,9 @@ report::ReportEnvironment FakeMachine() {
     return 1000;
   };
 
-  diag::DiagnosticEnvironment::Test* tests[] = {
-      &env.diagnostic.l1_write, &env.diagnostic.l1_read,   &env.diagnostic.l2_write,
-      &env.diagnostic.l2_read,  &env.diagnostic.ram_write, &env.diagnostic.ram_read,
-      &env.diagnostic.alu_burn, &env.diagnostic.fpu_burn};
-  for (auto* test : tests)
-    *test = [](platform::Screen&, const diag::RunState&, const diag::CacheParameters&) {
-      return std::int64_t{0};
-    };
+  for (const diag::RowDescription& row : diag::kRowTable)
+    env.diagnostic.*row.test = [](platform::Screen&, const diag::RunState&,
+                                  const diag::CacheParameters&) { return std::int64_t{0}; };
   // A machine whose hardware reports nothing of its own.
   env.diagnostic.hardware.read = [] { return platform::HardwareSnapshot{}; };
 
@@ -410,6 +406,18 @@ TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
   }
   for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
+  // The help and the man page list the diagnostic's rows by number and
+  // caption, top to bottom, as the row table has them.
+  EXPECT_NE(help.out.find("Diagnostic rows, top to bottom: " + diag::RowList() + ".\n"),
+            std::string::npos);
+  EXPECT_NE(help.out.find("numbers 1 to " + std::to_string(diag::kRowCount) + " "),
+            std::string::npos);
+  std::string man_words;
+  for (std::istringstream words(man); words;) {
+    std::string word;
+    if (words >> word) man_words += (man_words.empty() ? "" : " ") + word;
+  }
+  EXPECT_NE(man_words.find(diag::RowList() + "."), std::string::npos) << diag::RowList();
 
   const Outcome version = Report(FakeMachine(), {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -679,29 +687,27 @@ TEST(DiagnosticReportTest, TemperaturesShowInTenthsOfADegreeWhateverTheSign) {
 TEST(DiagnosticReportTest, RowsAndPassesSelectWhatRuns) {
   report::ReportEnvironment env = FakeMachine();
   std::vector<int> turns;
-  diag::DiagnosticEnvironment::Test* tests[] = {
-      &env.diagnostic.l1_write, &env.diagnostic.l1_read,   &env.diagnostic.l2_write,
-      &env.diagnostic.l2_read,  &env.diagnostic.ram_write, &env.diagnostic.ram_read,
-      &env.diagnostic.alu_burn, &env.diagnostic.fpu_burn};
-  for (int i = 0; i < 8; ++i)
-    *tests[i] = [&turns, i](platform::Screen&, const diag::RunState&,
-                            const diag::CacheParameters& c) {
-      // The cache tests get what the start-up probing found.
-      if (i == 0) {
-        EXPECT_EQ(c.L1CacheSize, 32768);
-      }
-      if (i == 3) {
-        EXPECT_EQ(c.L2CacheSpeed, 20000);
-      }
-      turns.push_back(i + 1);
-      return std::int64_t{0};
-    };
+  for (int i = 0; i < static_cast<int>(diag::kRowCount); ++i)
+    env.diagnostic.*diag::kRowTable[static_cast<std::size_t>(i)].test =
+        [&turns, i](platform::Screen&, const diag::RunState&, const diag::CacheParameters& c) {
+          // The cache tests get what the start-up probing found.
+          if (i == 0) {
+            EXPECT_EQ(c.L1CacheSize, 32768);
+          }
+          if (i == 3) {
+            EXPECT_EQ(c.L2CacheSpeed, 20000);
+          }
+          turns.push_back(i + 1);
+          return std::int64_t{0};
+        };
   struct Case {
     std::vector<std::string> args;
     std::vector<int> turns;
   };
+  std::vector<int> every_row;
+  for (const diag::RowDescription& row : diag::kRowTable) every_row.push_back(row.number);
   const Case cases[] = {
-      {{"--diag"}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {{"--diag"}, every_row},
       {{"--diag", "--rows", "8,1,4,1"}, {1, 4, 8}},
       {{"--diag", "--rows", "7", "--passes", "3"}, {7, 7, 7}},
       {{"--diag", "--rows", "1", "--rows", "8,4"}, {1, 4, 8}},
@@ -1143,6 +1149,23 @@ TEST(WindowCaptionsTest, EverySlotsCaptionStandsBesideItInTheForm) {
   }
 }
 
+TEST(WindowCaptionsTest, TheDiagnosticRowsStandTopToBottomWithTheirBoxes) {
+  // A pass visits the rows in the table's order: the page's, top to bottom.
+  // Each row's check box stands on its slot's row, to its right.
+  const auto form = ReadForm(VELISTRA_MAIN_FORM);
+  int above = -1;
+  for (const diag::RowDescription& row : diag::kRowTable) {
+    const std::string slot(platform::ControlName(row.slot));
+    const std::string box(platform::ControlName(row.check_box));
+    ASSERT_TRUE(form.count(slot)) << slot;
+    ASSERT_TRUE(form.count(box)) << box;
+    EXPECT_GT(form.at(slot).y, above) << slot;
+    above = form.at(slot).y;
+    EXPECT_LE(std::abs(form.at(box).y - form.at(slot).y), 4) << box << " beside " << slot;
+    EXPECT_GT(form.at(box).x, form.at(slot).x) << box << " beside " << slot;
+  }
+}
+
 TEST(ReportExplainTest, EachRowsLineFollowsTheStatusLine) {
   const Outcome o = Report(FakeMachine(), {"--bench", "--explain"});
   ASSERT_EQ(o.status, 0) << o.err;
@@ -1270,12 +1293,16 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   EXPECT_EQ(one("velistra_ram_physical_load_percent"),
             doc["memory"]["physical_load_percent"].get<double>());
 
-  // Every row's mark and ms, the scores and the total.
+  // Every row's mark and ms, the scores and the total; rows are labelled by
+  // their keys, their captions given once beside them.
   const Json& b = doc["benchmark"];
   const char* const groups[] = {"alu", "fpu", "multi_thread"};
   for (const char* group : groups) {
     for (const Json& row : b[group]["rows"]) {
-      const std::map<std::string, std::string> labels = {{"group", group}, {"row", row["caption"]}};
+      const std::map<std::string, std::string> labels = {{"group", group}, {"row", row["key"]}};
+      EXPECT_EQ(one("velistra_benchmark_row_info",
+                    {{"group", group}, {"row", row["key"]}, {"caption", row["caption"]}}),
+                1);
       EXPECT_EQ(one("velistra_benchmark_mark", labels), row["mark"].get<double>());
       EXPECT_EQ(one("velistra_benchmark_disturbed", labels), row["disturbed"] ? 1 : 0);
       const auto seconds = e.Find("velistra_benchmark_kernel_seconds", labels);
@@ -1287,6 +1314,7 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
                                    std::pair{"multi_thread", "mt_score"}})
     EXPECT_EQ(one("velistra_benchmark_score", {{"group", group}}), b[key].get<double>());
   EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), 24u);
+  EXPECT_EQ(e.Find("velistra_benchmark_row_info").size(), 24u);
   EXPECT_EQ(one("velistra_benchmark_total_score"), b["total_score"].get<double>());
   EXPECT_EQ(one("velistra_benchmark_workers"), 2);
 
@@ -1307,11 +1335,18 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   EXPECT_EQ(series(Report(other, with("--format", "prometheus")).out), series(o.out));
 
   // The diagnostic's rows that ran, with their wrong values.
-  for (const Json& row : doc["diagnostic"]["rows"])
-    EXPECT_EQ(one("velistra_diagnostic_errors_found",
-                  {{"row", std::to_string(row["row"].get<int>())}, {"test", row["caption"]}}),
+  for (const Json& row : doc["diagnostic"]["rows"]) {
+    EXPECT_EQ(one("velistra_diagnostic_errors_found", {{"row", row["key"]}}),
               row["errors_found"].get<double>());
+    EXPECT_EQ(
+        one("velistra_diagnostic_row_info", {{"row", row["key"]},
+                                             {"number", std::to_string(row["row"].get<int>())},
+                                             {"caption", row["caption"]}}),
+        1);
+  }
   EXPECT_EQ(e.Find("velistra_diagnostic_errors_found").size(), 2u);
+  EXPECT_EQ(e.Find("velistra_diagnostic_errors_found", {{"row", "alu_ferma_formula"}}).size(), 1u);
+  EXPECT_EQ(e.Find("velistra_diagnostic_row_info").size(), 2u);
   EXPECT_GT(one("velistra_diagnostic_errors_found_all_rows"), 0);
   EXPECT_EQ(one("velistra_report_error"), 0);
   EXPECT_EQ(one("velistra_report_timestamp_seconds"), 1772368496);
@@ -1356,7 +1391,8 @@ TEST(ReportFormatTest, PrometheusLabelValuesAreEscaped) {
   ASSERT_EQ(e.Find("velistra_cpu_core_speed_hertz").size(), 1u);
   EXPECT_DOUBLE_EQ(e.Find("velistra_cpu_core_speed_hertz")[0].value, 2446.164e6);
   EXPECT_EQ(e.Find("velistra_cpu_cache_bytes").size(), 0u);
-  EXPECT_EQ(e.Find("velistra_benchmark_mark", {{"row", "Quote \"row\""}}).size(), 1u);
+  EXPECT_EQ(e.Find("velistra_benchmark_row_info", {{"caption", "Quote \"row\""}}).size(), 1u);
+  EXPECT_EQ(e.Find("velistra_benchmark_mark", {{"row", "fibonachi_digits"}}).size(), 1u);
   EXPECT_EQ(e.Find("velistra_report_error")[0].value, 1);
 
   // The reader itself refuses what the format forbids.

@@ -29,6 +29,7 @@
 #include "CommandLine.h"
 #include "Comparison.h"
 #include "ComparisonDialog.h"
+#include "DiagnosticRows.h"
 #include "FakeMachine.h"
 #include "Fonts.h"
 #include "Locale.h"
@@ -187,22 +188,16 @@ TEST(ComparisonDialogEdgesTest, BarsTellATenthFromAHalf) {
 
 TEST(AccessibilityEdgesTest, CheckBoxesAndStatusLinesAreNamedForWhatTheyAre) {
   TestForm form;
-  const std::pair<const char*, const char*> boxes[] = {
-      {"CheckBox2", "Cache L1 Data write"},
-      {"CheckBox1", "Cache L1 Data read"},
-      {"CheckBox3", "Cache L2 write"},
-      {"CheckBox6", "Cache L2 read"},
-      {"CheckBox4", "RAM Controler write"},
-      {"CheckBox7", "RAM Controler read"},
-      {"CheckBox8", "[ALU] Ferma formula"},
-      {"CheckBox9", "[FPU] Max. burn CPU*"},
-      {"CheckBox5", "Repeat the checked tests until stopped"},
-  };
+  // Each row's box is named after its row, "Repeat checked" for what it does.
+  std::vector<std::pair<std::string, std::string>> boxes;
+  for (const diag::RowDescription& row : diag::kRowTable)
+    boxes.emplace_back(platform::ControlName(row.check_box), row.caption);
+  boxes.emplace_back("CheckBox5", "Repeat the checked tests until stopped");
   for (const auto& [name, expected] : boxes) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Find(form, name));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Find(form, name.c_str()));
     ASSERT_NE(a, nullptr) << name;
     EXPECT_EQ(a->role(), QAccessible::CheckBox) << name;
-    EXPECT_EQ(a->text(QAccessible::Name), expected) << name;
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromStdString(expected)) << name;
   }
   form.screen().SetText(platform::Control::Label24, "75%");
   form.screen().SetText(platform::Control::Label64, "Test\"s stoped by user");
@@ -214,7 +209,7 @@ TEST(AccessibilityEdgesTest, CheckBoxesAndStatusLinesAreNamedForWhatTheyAre) {
     auto* label = Find<QLabel>(form, name);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
     ASSERT_NE(a, nullptr) << name;
-    EXPECT_EQ(a->text(QAccessible::Name), expected) << name;
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromStdString(expected)) << name;
     EXPECT_EQ(a->text(QAccessible::Value), label->text()) << name;
   }
 }

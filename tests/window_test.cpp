@@ -37,6 +37,7 @@
 #include "Affinity.h"
 #include "Centring.h"
 #include "ComparisonDialog.h"
+#include "DiagnosticRows.h"
 #include "FakeMachine.h"
 #include "Fonts.h"
 #include "HomepageAddress.h"
@@ -355,16 +356,13 @@ bench::BenchmarkSetup FakeKernels(std::function<void(int)> during_alu_row = {}) 
 // Fake diagnostic tests that pump once and may act on the window meanwhile.
 diag::DiagnosticEnvironment FakeDiagnostic(std::function<void(int)> during_row = {}) {
   diag::DiagnosticEnvironment env;
-  diag::DiagnosticEnvironment::Test* tests[] = {&env.l1_write, &env.l1_read,   &env.l2_write,
-                                                &env.l2_read,  &env.ram_write, &env.ram_read,
-                                                &env.alu_burn, &env.fpu_burn};
-  for (int i = 0; i < 8; ++i)
-    *tests[i] = [i, during_row](platform::Screen& s, const diag::RunState&,
-                                const diag::CacheParameters&) {
-      s.Pump();
-      if (during_row) during_row(i);
-      return std::int64_t{0};
-    };
+  for (int i = 0; i < static_cast<int>(diag::kRowCount); ++i)
+    env.*diag::kRowTable[static_cast<std::size_t>(i)].test =
+        [i, during_row](platform::Screen& s, const diag::RunState&, const diag::CacheParameters&) {
+          s.Pump();
+          if (during_row) during_row(i);
+          return std::int64_t{0};
+        };
   env.hardware = {};  // the machine's own reports stay out of these texts
   return env;
 }
@@ -646,25 +644,17 @@ TEST(RamInfoTest, AnErrorOfTheTimerIsShownOnceUntilWhatIsWrongChanges) {
 
 TEST(DiagnosticPageTest, RowsBoxesAndButtonsAtStart) {
   TestForm form;
-  const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
-      {"Label60", "Cache L1 Data write", "CheckBox2"},
-      {"Label67", "Cache L1 Data read", "CheckBox1"},
-      {"Label61", "Cache L2 write", "CheckBox3"},
-      {"Label68", "Cache L2 read", "CheckBox6"},
-      {"Label62", "RAM Controler write", "CheckBox4"},
-      {"Label69", "RAM Controler read", "CheckBox7"},
-      {"Label70", "[ALU] Ferma formula", "CheckBox8"},
-      {"Label71", "[FPU] Max. burn CPU*", "CheckBox9"}};
-  for (const auto& [label, text, box] : rows) {
-    EXPECT_EQ(LabelText(form, label), text);
-    auto* check = Find<QCheckBox>(form, box);
-    ASSERT_NE(check, nullptr);
+  for (const diag::RowDescription& row : diag::kRowTable) {
+    EXPECT_EQ(LabelText(form, std::string(row.caption_label).c_str()),
+              QString::fromUtf8(row.caption.data(), static_cast<qsizetype>(row.caption.size())));
+    const std::string box(platform::ControlName(row.check_box));
+    auto* check = Find<QCheckBox>(form, box.c_str());
+    ASSERT_NE(check, nullptr) << box;
     EXPECT_EQ(check->text(), "On");
     EXPECT_TRUE(check->isChecked()) << box;
+    const std::string slot(platform::ControlName(row.slot));
+    EXPECT_EQ(LabelText(form, slot.c_str()), "") << slot;
   }
-  for (const char* slot :
-       {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57", "Panel58", "Panel59"})
-    EXPECT_EQ(LabelText(form, slot), "") << slot;
   EXPECT_EQ(LabelText(form, "Label72"), "Stability diagnostic");
   EXPECT_EQ(LabelText(form, "Label25"), "* Can work in 1-4 threads");
   EXPECT_EQ(LabelText(form, "Label64"), "...");
@@ -696,13 +686,14 @@ TEST(DiagnosticPageTest, TestItRunsAPassWithTheTimerOn) {
   }));
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
   WaitIdle(form);
-  EXPECT_EQ(timer_during, std::vector<bool>(8, true));
+  EXPECT_EQ(timer_during, std::vector<bool>(diag::kRowCount, true));
   EXPECT_FALSE(form.Timer2->isActive());
   EXPECT_EQ(benchmark_kernels, 0);
   EXPECT_EQ(form.session().diagnostic_state().PassCount, 1);
-  for (const char* slot :
-       {"Panel52", "Panel55", "Panel53", "Panel56", "Panel54", "Panel57", "Panel58", "Panel59"})
-    EXPECT_EQ(LabelText(form, slot), "done: Ok") << slot;
+  for (const diag::RowDescription& row : diag::kRowTable) {
+    const std::string slot(platform::ControlName(row.slot));
+    EXPECT_EQ(LabelText(form, slot.c_str()), "done: Ok") << slot;
+  }
   EXPECT_EQ(Find<QPushButton>(form, "Button5")->text(), "Stop");
 }
 
@@ -897,7 +888,7 @@ TEST(FontsTest, BoldControlsUseABoldFace) {
 
 TEST(AccessibilityTest, ValueSlotsAreNamedByTheirCaptions) {
   TestForm form;
-  const std::vector<std::pair<const char*, const char*>> value_slots = {
+  std::vector<std::pair<std::string, std::string>> value_slots = {
       {"Panel4", "CPU Name"},
       {"Panel5", "Family Id"},
       {"Panel6", "Vendor"},
@@ -944,22 +935,16 @@ TEST(AccessibilityTest, ValueSlotsAreNamedByTheirCaptions) {
       {"Label56", "ALU Score"},
       {"Label57", "FPU Score"},
       {"Label58", "MT Score"},
-      {"Label59", "Total Score"},
-      {"Panel52", "Cache L1 Data write"},
-      {"Panel55", "Cache L1 Data read"},
-      {"Panel53", "Cache L2 write"},
-      {"Panel56", "Cache L2 read"},
-      {"Panel54", "RAM Controler write"},
-      {"Panel57", "RAM Controler read"},
-      {"Panel58", "[ALU] Ferma formula"},
-      {"Panel59", "[FPU] Max. burn CPU*"}};
+      {"Label59", "Total Score"}};
+  for (const diag::RowDescription& row : diag::kRowTable)
+    value_slots.emplace_back(platform::ControlName(row.slot), row.caption);
   for (const auto& [name, caption] : value_slots) {
-    auto* slot = Find<QLabel>(form, name);
+    auto* slot = Find<QLabel>(form, name.c_str());
     ASSERT_NE(slot, nullptr);
     slot->setText(QStringLiteral("48 Kbyte"));
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(slot);
     ASSERT_NE(a, nullptr) << name;
-    EXPECT_EQ(a->text(QAccessible::Name), caption) << name;
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromStdString(caption)) << name;
     EXPECT_EQ(a->text(QAccessible::Value), "48 Kbyte") << name;
     ASSERT_NE(a->textInterface(), nullptr) << name;
     EXPECT_EQ(a->textInterface()->text(0, a->textInterface()->characterCount()), "48 Kbyte");

@@ -79,7 +79,7 @@ class TimingScreen : public platform::Screen {
   }
   bool IsChecked(Control c) const override {
     for (std::size_t i = 0; i < diag::kRowCount; ++i)
-      if (diag::kRowControls[i].check_box == c) return rows[i];
+      if (diag::kRowTable[i].check_box == c) return rows[i];
     return false;  // "Repeat checked"
   }
   void SetTextColor(Control c, platform::TextColor color) override { colors[c] = color; }
@@ -112,7 +112,7 @@ class TimingScreen : public platform::Screen {
   std::map<Control, std::string> texts, hints;
   std::map<Control, platform::TextColor> colors;
   Clock::time_point row_start = Clock::now(), last_pump = Clock::now(), stopped;
-  Control current_slot = Control::Panel52;
+  Control current_slot = diag::kRowTable[0].slot;
   std::vector<double> text_cpu_ms;  // processor time at each progress text before a stop
   std::string progress_at_stop;
   double longest_gap = 0;
@@ -146,7 +146,7 @@ RowRun RunRow(std::size_t row, TimingScreen& screen, diag::RunState& state,
   screen.rows[row] = true;
   screen.state = &state;
   screen.stop_raised = false;
-  screen.current_slot = diag::kRowControls[row].slot;
+  screen.current_slot = diag::kRowTable[row].slot;
   const auto ticks_before = platform::ReadProcStat();
   const double cpu_start = ProcessCpuMs();
   const auto start = Clock::now();
@@ -217,8 +217,7 @@ class QuietScreen : public TimingScreen {
 
 int main(int argc, char** argv) {
   bool pass = false, stop = false, faults = false, sweep_speeds = false;
-  std::array<bool, diag::kRowCount> rows;
-  rows.fill(true);
+  std::array<bool, diag::kRowCount> rows = diag::kEveryRow;
   std::int64_t l1 = 0, l2 = 0, l1_speed = 0, l2_speed = 0, ram = diag::kRamBlockElements * 8;
   double stop_after = 1500;
   int fault_steps = 2;
@@ -317,7 +316,7 @@ int main(int argc, char** argv) {
           "  %-9s %9.0f ms wall, %9.0f ms processor (%.1f %% of %d processors), %7ld pumps, "
           "longest without a pump %6.1f ms, %s\n",
           kRowNames[row], run.ms, run.cpu_ms, load.Share() * 100, load.threads, run.pumps,
-          run.longest_gap_ms, screen.Text(diag::kRowControls[row].slot).c_str());
+          run.longest_gap_ms, screen.Text(diag::kRowTable[row].slot).c_str());
       std::printf("            processors busy (/proc/stat):");
       for (const auto& [cpu, busy] : run.processor_busy)
         std::printf(" cpu%d %.1f %%", cpu, busy * 100);
@@ -380,7 +379,7 @@ int main(int argc, char** argv) {
         TimingScreen screen;
         diag::RunState state;
         const RowRun run = RunRow(row, screen, state, caches, env);
-        const Control slot = diag::kRowControls[row].slot;
+        const Control slot = diag::kRowTable[row].slot;
         if (state.ErrorsFound[row] == 0) continue;
         std::printf("    %-9s caught it (%.0f ms): \"%s\"%s; hint \"%s\"\n", kRowNames[row], run.ms,
                     screen.Text(slot).c_str(),
