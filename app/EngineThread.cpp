@@ -4,11 +4,15 @@
 #include "FloatingPoint.h"
 
 EngineThread::EngineThread(std::function<void(std::exception_ptr)> on_error)
-    : on_error_(std::move(on_error)), thread_([this] { Loop(); }) {}
+    : on_error_(std::move(on_error)) {}
 
 EngineThread::~EngineThread() {
   Close();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
+}
+
+void EngineThread::Start() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
 }
 
 void EngineThread::Post(Request request) {

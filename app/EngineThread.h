@@ -18,11 +18,16 @@ class EngineThread {
  public:
   using Request = std::function<void()>;
 
-  // on_error gets what a request left uncaught (on the engine thread).
+  // on_error gets what a request left uncaught (on the engine thread). The
+  // thread starts with Start(); requests posted before wait for it.
   explicit EngineThread(std::function<void(std::exception_ptr)> on_error);
   // Closes, lets the running request reach its next stop point, drops what
   // still waits, and joins.
   ~EngineThread();
+  // Starts the thread (once; later calls do nothing). The program's
+  // environment is final by then: nothing of ours changes it while the
+  // engine runs.
+  void Start();
   EngineThread(const EngineThread&) = delete;
   EngineThread& operator=(const EngineThread&) = delete;
 

@@ -24,9 +24,11 @@
 //
 // A variable the user has set, to any value, is never changed, and a
 // platform the user named (QT_QPA_PLATFORM, -platform) is kept. The defaults
-// are taken out of the environment again once the first window is shown, so
-// that programs started from the window (the browser for the homepage link)
-// get the user's environment.
+// are taken out of the environment again once the first window (the splash)
+// is shown, so that programs started from the window (the browser for the
+// homepage link) get the user's environment; that is before the engine's
+// thread starts, so no thread of the program's reads the environment while
+// it changes.
 
 #include <functional>
 #include <optional>
@@ -59,5 +61,6 @@ bool WaylandCompositorDrawsFrames();
 void PreparePlatform(int argc, char** argv);
 
 // Takes the defaults PreparePlatform set out of the environment again. Call
-// it once the first window is shown: Qt and GTK have read them by then.
+// it once the first window is shown (Qt and GTK have read them by then),
+// before the program starts a thread of its own.
 void ForgetPlatformDefaults();

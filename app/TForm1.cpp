@@ -204,6 +204,11 @@ void TForm1::setVisible(bool visible) {
     starting_ = true;
     // The window manager announces the frame while the work runs.
     RequestFrameExtents(*this);
+    // The splash stands alone from the start; the start-up work shows it
+    // too, which then changes nothing.
+    form2_->show();
+    emit SplashShown();
+    engine_->Start();
     engine_->Post([this] {
       FormShow();
       FormActivate();
@@ -224,7 +229,6 @@ void TForm1::showEvent(QShowEvent* event) {
   shown_ = true;
   SetUnpaintedColour(*this, palette().color(QPalette::Window));
   CentreByFrame();
-  emit FirstShown();
 }
 
 // Centring at creation knows only the client area: before the window is

@@ -99,8 +99,10 @@ class TForm1 : public QWidget {
   QTimer* Timer2;
 
  signals:
-  // The main window has appeared for the first time (after the splash).
-  void FirstShown();
+  // The splash, the program's first window, is up and the engine's thread
+  // is about to start: Qt has read what it reads of the environment, and no
+  // thread of the program's own runs yet.
+  void SplashShown();
 
  public slots:
   void Button1Click();  // RUN

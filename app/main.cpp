@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
   LoadFonts();
 
   TForm1 form1;  // creates the splash too, hidden; showing the main window shows it first
-  // The splash and then the main window appear once the event loop runs.
-  QObject::connect(&form1, &TForm1::FirstShown, &ForgetPlatformDefaults);
+  // The splash and then the main window appear once the event loop runs;
+  // the environment is the user's again before the engine's thread starts.
+  QObject::connect(&form1, &TForm1::SplashShown, &ForgetPlatformDefaults);
   form1.show();
   return app.exec();
 }

@@ -32,6 +32,14 @@ std::chrono::system_clock::time_point At(std::int64_t seconds) {
   return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
 }
 
+// The last entry of the screen's log that a worker's posted update did not
+// write (those run inside a pump, after its entry).
+std::string LastUnposted(const RecordingScreen& screen) {
+  for (auto it = screen.log.rbegin(); it != screen.log.rend(); ++it)
+    if (!it->starts_with("posted:")) return *it;
+  return {};
+}
+
 // A complete RUN becomes the record with its own start; a RUN an error ends
 // keeps the one before, and only a complete one is saved.
 TEST(SessionTest, OnlyACompleteRunBecomesTheRecord) {
@@ -51,14 +59,15 @@ TEST(SessionTest, OnlyACompleteRunBecomesTheRecord) {
   EXPECT_EQ(first.benchmark.total_score, session.results().TotalScore);
   EXPECT_FALSE(first.benchmark.groups[0].rows[0].explanation.empty());  // asked for
   // The pump after the run: the last workers' sums are in their slots.
-  EXPECT_EQ(screen.log.back(), "Pump");
+  EXPECT_EQ(LastUnposted(screen), "Pump");
+  EXPECT_EQ(screen.Text(Control::Panel49), std::to_string(first.benchmark.groups[2].rows[7].mark));
 
   // Kernels of 0 ms end the run with "Division by zero".
   EXPECT_THROW(session.RunBenchmark(testing_support::FakeBenchmark(0), At(1'767'229'200)),
                platform::AppError);
   ASSERT_TRUE(session.last_run());
   EXPECT_EQ(*session.last_run(), first);
-  EXPECT_EQ(screen.log.back(), "Pump");  // the pump comes also after an error
+  EXPECT_EQ(LastUnposted(screen), "Pump");  // the pump comes also after an error
 
   const std::string folder = testing_support::ScratchFolder("session_save");
   fs::remove_all(folder);
