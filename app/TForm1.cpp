@@ -451,6 +451,8 @@ std::optional<results::ResultRecord> TForm1::LoadChosen(const QString& path) {
 // A saved result against this session's last RUN; before any RUN, two
 // saved results, the earlier one (A) asked for first.
 void TForm1::CompareWithSavedResult() {
+  // The last RUN is the engine's while a command runs.
+  if (command_running_) return;
   const std::optional<results::ResultRecord>& last_run = session_->last_run();
   const bool against_run = last_run.has_value();
   const QString a_path = choose_file_(against_run ? QStringLiteral("Compare with a saved result")
