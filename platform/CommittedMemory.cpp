@@ -20,15 +20,7 @@ CommittedBlock::CommittedBlock(std::size_t bytes, Pages pages) {
   if (p == MAP_FAILED) return;
   data_ = p;
   size_ = bytes;
-  if (pages == Pages::kResidentLarge) {
-    // Asked for before any page is there, then populated for writing in one
-    // call; a kernel without either leaves the pages to the stores below.
-    (void)madvise(p, bytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    (void)madvise(p, bytes, MADV_POPULATE_WRITE);
-#endif
-  }
-  if (pages != Pages::kOnFirstAccess) {
+  if (pages == Pages::kResident) {
     // MAP_POPULATE does not report a failure; a store of zero into each page
     // makes sure of it (a page already there is left as it is).
     auto* cells = static_cast<volatile unsigned char*>(p);

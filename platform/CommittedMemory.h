@@ -16,11 +16,6 @@ enum class Pages {
   // Each page its own, resident before the constructor returns (still
   // zero-filled): what every timed or tested block needs.
   kResident,
-  // The same, in the kernel's large pages where it allows them for this
-  // block (transparent huge pages): a large block becomes resident in a
-  // fraction of the faults and of the time. Where it does not, as
-  // kResident.
-  kResidentLarge,
 };
 
 class CommittedBlock {

@@ -97,9 +97,8 @@ std::optional<std::int32_t> FastestWindowSpeed(
   return BlockSpeed(bytes, fastest, passes);
 }
 
-std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan,
-                                              platform::Pages pages) {
-  const platform::CommittedBlock block(bytes, pages);
+std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan) {
+  const platform::CommittedBlock block(bytes, platform::Pages::kResident);
   if (!block.Valid()) return std::nullopt;
   return FastestWindowSpeed(
       static_cast<std::int64_t>(bytes),
@@ -112,7 +111,7 @@ std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPla
 }
 
 std::optional<std::int32_t> MeasureMemoryReadSpeed(std::size_t bytes) {
-  return MeasureBlockSpeed(bytes, WindowPlan{.windows = 2}, platform::Pages::kResidentLarge);
+  return MeasureBlockSpeed(bytes, WindowPlan{.windows = 2});
 }
 
 void BlockSpeedSweep(platform::Screen& screen, ProbeResults& results,

@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-#include "CommittedMemory.h"
 #include "ProbeResults.h"
 #include "Screen.h"
 
@@ -41,14 +40,12 @@ std::optional<std::int32_t> FastestWindowSpeed(
 
 // Commits a block of `bytes` with every page its own and resident, and
 // times reads over it. Nothing when the block cannot be committed.
-std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan = {},
-                                              platform::Pages pages = platform::Pages::kResident);
+std::optional<std::int32_t> MeasureBlockSpeed(std::size_t bytes, const WindowPlan& plan = {});
 
 // The same for the memory read block: two windows after the warm-up pass,
 // since one pass over a block that size already lasts tens of
 // milliseconds, far above the clock's grain, and start-up should not wait
-// long for it. The block is made resident in large pages where the kernel
-// allows (committing it page by page cost as much again as its timing).
+// long for it (committing and releasing the block cost as much again).
 std::optional<std::int32_t> MeasureMemoryReadSpeed(std::size_t bytes);
 
 // Mb/s of one block size.

@@ -497,16 +497,12 @@ TEST(MemorySpeedTest, TimedBlocksAreResidentPages) {
   platform::CommittedBlock untouched(bytes);
   ASSERT_TRUE(untouched.Valid());
   EXPECT_EQ(platform::ResidentPages(untouched.data(), bytes), 0);
-  // The memory read block's large pages, where the kernel gives them, are
-  // resident and zero-filled all the same.
-  for (const platform::Pages kind : {platform::Pages::kResident, platform::Pages::kResidentLarge}) {
-    platform::CommittedBlock timed(bytes, kind);
-    ASSERT_TRUE(timed.Valid());
-    EXPECT_EQ(platform::ResidentPages(timed.data(), bytes), pages);
-    // And still zero-filled, as committed memory is.
-    const auto* cells = static_cast<const unsigned char*>(timed.data());
-    for (std::size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(cells[i], 0);
-  }
+  platform::CommittedBlock timed(bytes, platform::Pages::kResident);
+  ASSERT_TRUE(timed.Valid());
+  EXPECT_EQ(platform::ResidentPages(timed.data(), bytes), pages);
+  // And still zero-filled, as committed memory is.
+  const auto* cells = static_cast<const unsigned char*>(timed.data());
+  for (std::size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(cells[i], 0);
 }
 
 }  // namespace
