@@ -38,7 +38,7 @@ TEST(MarkExplanationTest, EveryRowHasItsWorkAndEachTestItsKernelsWork) {
     EXPECT_FALSE(works[row].operation.empty()) << row;
     // Seven floating-point kernels end with the memory read series; Prime
     // and the integer kernels have none.
-    const bool fpu_with_series = row >= 8 && row < kMtFirstRow && row != 14;
+    const bool fpu_with_series = RowAt(row).group == Group::kFpu && RowAt(row).kernel != Prime;
     if (row < kMtFirstRow) {
       EXPECT_EQ(works[row].memory_reads > 0, fpu_with_series) << row;
     }
@@ -48,8 +48,8 @@ TEST(MarkExplanationTest, EveryRowHasItsWorkAndEachTestItsKernelsWork) {
   const MtTests& mt = DefaultMtTests();
   for (std::size_t t = 0; t < mt.size(); ++t) {
     int single = -1;
-    for (int row = 0; row < 16; ++row)
-      if (KernelOf(row < 8 ? AluRows()[row] : FpuRows()[row - 8]) == KernelOf(mt[t])) single = row;
+    for (int row = 0; row < kMtFirstRow; ++row)
+      if (RowAt(row).kernel == KernelOf(mt[t])) single = row;
     EXPECT_GE(single, 0) << t;
     if (single < 0) continue;
     const RowWork& own = works[kMtFirstRow + t];
@@ -190,36 +190,35 @@ TEST(MarkExplanationTest, RunLeavesEachSlotTheLineOfItsOwnRow) {
   const BenchmarkSetup setup = FakeSetup(2);
   RunBenchmark(screen, results, clock, setup);
 
-  for (std::size_t i = 0; i < 8; ++i) {
-    const struct {
-      const Row& row;
-      int timed;
-      std::int32_t ms;
-    } rows[] = {
-        {setup.alu[i], static_cast<int>(i), 1000 + static_cast<std::int32_t>(i)},
-        {setup.fpu[i], 8 + static_cast<int>(i), 2000 + static_cast<std::int32_t>(i)},
-        {setup.mt[i], kMtFirstRow + static_cast<int>(i), 3000 + static_cast<std::int32_t>(i)}};
-    for (const auto& r : rows) {
-      const std::string& hint = screen.hints[r.row.slot];
-      const std::int32_t mark = r.row.constant / r.ms;
-      const std::string c = std::to_string(r.row.constant);
-      if (r.timed < kMtFirstRow) {
-        EXPECT_EQ(hint, ExplainMark(r.timed, r.row.constant, {r.ms}, 2, mark));
-        EXPECT_NE(hint.find(" in " + std::to_string(r.ms) + " ms; mark = " + c +
-                            " / ms = " + std::to_string(mark)),
-                  std::string::npos)
-            << hint;
-      } else {
-        // Two workers, each with the test's time; the sum the slot shows.
-        EXPECT_EQ(hint.rfind("2 workers at once, each: ", 0), 0u) << hint;
-        const std::string ms = std::to_string(r.ms);
-        EXPECT_NE(hint.find(ms + " and " + ms + " ms; each worker's mark = " + c +
-                            " / its ms; their sum = " + std::to_string(2 * mark)),
-                  std::string::npos)
-            << hint;
-      }
-      EXPECT_NE(hint.find(GroupedNumber(RowWorks()[r.timed].count)), std::string::npos) << hint;
+  for (int timed = 0; timed < kTimedRows; ++timed) {
+    // Row i of a group took 1000 + i ms (ALU), 2000 + i (FPU), 3000 + i (MT).
+    const Group group = RowAt(timed).group;
+    const auto i = static_cast<std::size_t>(timed - GroupFirstRow(group));
+    const GroupRows& own = group == Group::kAlu   ? setup.alu
+                           : group == Group::kFpu ? setup.fpu
+                                                  : setup.mt;
+    const Row& row = own[i];
+    const std::int32_t ms =
+        1000 * (static_cast<std::int32_t>(group) + 1) + static_cast<std::int32_t>(i);
+    const std::string& hint = screen.hints[row.slot];
+    const std::int32_t mark = row.constant / ms;
+    const std::string c = std::to_string(row.constant);
+    if (timed < kMtFirstRow) {
+      EXPECT_EQ(hint, ExplainMark(timed, row.constant, {ms}, 2, mark));
+      EXPECT_NE(hint.find(" in " + std::to_string(ms) + " ms; mark = " + c +
+                          " / ms = " + std::to_string(mark)),
+                std::string::npos)
+          << hint;
+    } else {
+      // Two workers, each with the test's time; the sum the slot shows.
+      EXPECT_EQ(hint.rfind("2 workers at once, each: ", 0), 0u) << hint;
+      const std::string each = std::to_string(ms);
+      EXPECT_NE(hint.find(each + " and " + each + " ms; each worker's mark = " + c +
+                          " / its ms; their sum = " + std::to_string(2 * mark)),
+                std::string::npos)
+          << hint;
     }
+    EXPECT_NE(hint.find(GroupedNumber(RowWorks()[timed].count)), std::string::npos) << hint;
   }
 
   // The next run empties the hints first: one that an error ends explains

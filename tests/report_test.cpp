@@ -205,7 +205,9 @@ TEST(ReportTest, DisturbedRowsAreNamed) {
   const Outcome text = Report(env, {"--bench"});
   EXPECT_EQ(text.status, 0);
   EXPECT_NE(text.out.find("  Your system scores: 37558 Mark!"), std::string::npos);
-  EXPECT_NE(text.out.find("\nDisturbed: 24 of 24 rows lost more than 5% of their time to other "
+  const std::string every = std::to_string(bench::kTimedRows);
+  EXPECT_NE(text.out.find("\nDisturbed: " + every + " of " + every +
+                          " rows lost more than 5% of their time to other "
                           "programs or the host\n"
                           "  ALU Fibonachi digits: 25.0% of its time lost (stolen by the host: "
                           "25.0%)\n"),
@@ -1179,12 +1181,13 @@ TEST(ReportExplainTest, EachRowsLineFollowsTheStatusLine) {
     const bench::GroupRows& rows = g == 0   ? FakeMachine().benchmark.alu
                                    : g == 1 ? FakeMachine().benchmark.fpu
                                             : FakeMachine().benchmark.mt;
-    for (std::size_t i = 0; i < 8; ++i) {
+    ASSERT_EQ(rows.size(), group.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::int32_t constant = rows[i].constant;
-      const std::string line = g < 2 ? bench::ExplainMark(static_cast<int>(g * 8 + i), constant,
-                                                          {1000}, 2, constant / 1000)
-                                     : bench::ExplainMark(static_cast<int>(g * 8 + i), constant,
-                                                          {1000, 1000}, 2, 2 * (constant / 1000));
+      const int timed = bench::GroupRow(g, i);
+      const std::string line =
+          g < 2 ? bench::ExplainMark(timed, constant, {1000}, 2, constant / 1000)
+                : bench::ExplainMark(timed, constant, {1000, 1000}, 2, 2 * (constant / 1000));
       EXPECT_NE(o.out.find("\n  " + std::string(group.name) + " " +
                                std::string(group.rows[i].caption) + ": " + line + "\n",
                            section),
@@ -1322,7 +1325,7 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   // figures (another clock, other kernel times) give the same series.
   report::ReportEnvironment other = WithWrongValuesInRow2(FakeMachine());
   other.startup.measure_clock = [] { return sysinfo::ClockReading{"3000.5", 3000.5e6}; };
-  for (int i = 0; i < 8; ++i) other.benchmark.alu[i].kernel = [] { return 1234; };
+  for (bench::Row& row : other.benchmark.alu) row.kernel = [] { return 1234; };
   const auto series = [](const std::string& text) {
     std::set<std::string> keys;
     for (const auto& s : testing_support::ParseExposition(text).samples) {

@@ -74,7 +74,8 @@ report::ReportEnvironment FakeMachine(const std::string& folder, std::vector<int
   env.startup = testing_support::FakeStartup(facts);
   env.benchmark = testing_support::FakeBenchmark();
   auto run = std::make_shared<int>(0);
-  for (int i = 0; i < 8; ++i) env.benchmark.fpu[i].kernel = [i] { return 1000 + i; };
+  for (std::size_t i = 0; i < env.benchmark.fpu.size(); ++i)
+    env.benchmark.fpu[i].kernel = [i] { return 1000 + static_cast<std::int32_t>(i); };
   env.benchmark.alu[0].kernel = [run, slow_runs] {
     ++*run;
     return std::find(slow_runs.begin(), slow_runs.end(), *run) != slow_runs.end() ? 2000 : 1000;
@@ -371,13 +372,15 @@ Total Score                      37558     40000   1.065  *
   const Json doc = Json::parse(json.out);
   EXPECT_EQ(doc["a"]["file"], a);
   EXPECT_EQ(doc["b"]["program"], "velistra");
-  ASSERT_EQ(doc["rows"].size(), 28u);
+  // The timed rows, the three group scores and the total.
+  const std::size_t alu_score = bench::kTimedRows;
+  ASSERT_EQ(doc["rows"].size(), alu_score + 4);
   EXPECT_EQ(doc["rows"][0], Json::parse(R"({"row": "ALU Fibonachi digits", "a": 19000.0,
                                             "b": 38000.0, "ratio": 2.0, "differs": true,
                                             "a_disturbed": false, "b_disturbed": false})"));
   // The scores are no repeated figures: their difference is not judged.
-  EXPECT_EQ(doc["rows"][24]["row"], "ALU Score");
-  EXPECT_EQ(doc["rows"][24]["differs"], nullptr);
+  EXPECT_EQ(doc["rows"][alu_score]["row"], "ALU Score");
+  EXPECT_EQ(doc["rows"][alu_score]["differs"], nullptr);
   EXPECT_EQ(doc["rows"][1]["differs"], false);
   EXPECT_EQ(doc["rows"][21]["ratio"], nullptr);
 }
@@ -416,8 +419,9 @@ TEST(CompareTest, DisturbedRowsAreMarkedOnTheirSide) {
   EXPECT_EQ(rows[0]["a_disturbed"], false);
   EXPECT_EQ(rows[0]["b_disturbed"], true);
   EXPECT_EQ(rows[10]["a_disturbed"], true);
-  EXPECT_EQ(rows[24]["a_disturbed"], false);  // ALU Score
-  EXPECT_EQ(rows[27]["a_disturbed"], true);   // Total Score
+  const std::size_t alu_score = bench::kTimedRows;      // after the timed rows
+  EXPECT_EQ(rows[alu_score]["a_disturbed"], false);     // ALU Score
+  EXPECT_EQ(rows[alu_score + 3]["a_disturbed"], true);  // Total Score
 
   // Undisturbed on both sides: no column and no note.
   const Outcome clean = Report(FakeMachine(FreshFolder("unused")),
