@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Comparison.h"
+#include "ExpositionParser.h"
 #include "FakeMachine.h"
 #include "Report.h"
 #include "ReportRun.h"
@@ -671,6 +672,67 @@ TEST(CompareTest, ControlCharactersOfAFileReachNoOutputRaw) {
       EXPECT_EQ(Json::parse(o.out)["a"]["version"], record.version);
     else
       EXPECT_NE(o.out.find("velistra-report 2.0?6n??[2J"), std::string::npos) << o.out;
+  }
+}
+
+// Each timed row keeps its own place from the run through the record, the
+// file read back, the comparison and the metrics. Its kernel takes 1000 +
+// its timed row's number of ms, so a row counted into another group, or a
+// group given another group's count of rows, shows as a wrong mark, key,
+// name or count. Every count and place here comes from the row table, so
+// the check holds as it is for a table whose groups differ in size.
+TEST(GroupSizesTest, EveryRowKeepsItsPlaceFromRunToFileComparisonAndMetrics) {
+  report::ReportEnvironment env = FakeMachine(FreshFolder("unused"));
+  for (std::size_t g = 0; g < bench::kGroupTable.size(); ++g) {
+    bench::GroupRows& rows = g == 0   ? env.benchmark.alu
+                             : g == 1 ? env.benchmark.fpu
+                                      : env.benchmark.mt;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      rows[i].kernel = [ms = 1000 + bench::GroupRow(g, i)] { return ms; };
+  }
+  const Outcome run = Report(env, {"--bench", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const results::ResultRecord record = results::ParseRecord(run.out, "run.json");
+  const results::ResultRecord read = results::ParseRecord(results::RecordText(record), "read.json");
+  EXPECT_EQ(read.benchmark, record.benchmark);
+  const results::Comparison compared = results::Compare(record, "a", read, "b");
+  ASSERT_EQ(compared.rows.size(), static_cast<std::size_t>(bench::kTimedRows) + 4);
+  const Outcome metrics = Report(env, {"--bench", "--format", "prometheus"});
+  ASSERT_EQ(metrics.status, 0) << metrics.err;
+  const testing_support::Exposition exposition = testing_support::ParseExposition(metrics.out);
+
+  for (std::size_t g = 0; g < bench::kGroupTable.size(); ++g) {
+    const bench::GroupDescription& group = bench::kGroupTable[g];
+    const results::BenchGroup& out = read.benchmark.groups[g];
+    ASSERT_EQ(out.rows.size(), static_cast<std::size_t>(bench::GroupRowCount(group.group)))
+        << group.key;
+    std::int32_t sum = 0;
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+      const int timed = bench::GroupRow(g, i);
+      const bench::RowDescription& d = bench::RowAt(timed);
+      SCOPED_TRACE(bench::TimedRowName(timed));
+      // The fake machine runs each multi-thread test on two workers.
+      const std::int32_t workers = group.group == bench::Group::kMultiThread ? 2 : 1;
+      const std::int32_t ms = 1000 + timed;
+      const std::int32_t mark = workers * (d.constant / ms);
+      sum += mark;
+      EXPECT_EQ(d.group, group.group);
+      EXPECT_EQ(out.rows[i].key, d.key);
+      EXPECT_EQ(out.rows[i].mark, mark);
+      EXPECT_EQ(out.rows[i].elapsed_ms, std::vector<std::int32_t>(workers, ms));
+      const results::ComparedRow& row = compared.rows[static_cast<std::size_t>(timed)];
+      EXPECT_EQ(row.name, bench::TimedRowName(timed));
+      EXPECT_EQ(row.a, mark);
+      const auto samples =
+          exposition.Find("velistra_benchmark_mark",
+                          {{"group", std::string(group.key)}, {"row", std::string(d.key)}});
+      ASSERT_EQ(samples.size(), 1u);
+      EXPECT_EQ(samples[0].value, mark);
+    }
+    // The group's score is the mean of its own rows' marks.
+    const std::int32_t score = sum / static_cast<std::int32_t>(out.rows.size());
+    EXPECT_EQ(record.benchmark.groups[g].score, score) << group.key;
+    EXPECT_EQ(compared.rows[static_cast<std::size_t>(bench::kTimedRows) + g].a, score);
   }
 }
 
