@@ -120,6 +120,14 @@ constexpr int GroupRowCount(Group group) {
 
 inline constexpr int kMtFirstRow = GroupFirstRow(Group::kMultiThread);
 
+// The timed row of the row of `group` with `key` ("prime"); -1 when the
+// group has none. Run order shifts when a row is added; the keys stay.
+constexpr int RowOfKey(Group group, std::string_view key) {
+  for (int i = 0; i < kTimedRows; ++i)
+    if (RowAt(i).group == group && RowAt(i).key == key) return i;
+  return -1;
+}
+
 // Each group's rows follow one another, the groups in the order of Group,
 // and every group has a row: a group's rows are GroupRowCount rows from
 // GroupFirstRow on. The groups need not be of one size; everything that

@@ -49,7 +49,7 @@ TEST(AluFullSize, InnerRoutinesReachTheirFinalValues) {
   const std::int32_t placements = SolveQueens(q, 13);
   EXPECT_EQ(placements, 73712);
   // The hint of the queens row counts the placements of its three searches.
-  EXPECT_EQ(RowWorks()[7].count, 3 * placements);
+  EXPECT_EQ(RowWorks()[RowOfKey(Group::kAlu, "non_attack_queens")].count, 3 * placements);
 }
 
 TEST(AluFullSize, RealGroupRunsEveryRow) {

@@ -59,8 +59,10 @@ TEST(MarkExplanationTest, EveryRowHasItsWorkAndEachTestItsKernelsWork) {
   }
   // The integer kernels' counts follow from their sizes and the number of
   // operations per step; these are the figures the rows are known by.
-  EXPECT_EQ(works[1].count, 558000031);  // 18000001 rounds of 31 multiplications
-  EXPECT_EQ(works[6].count, 675974000);  // 26000 passes of 25999 comparisons
+  EXPECT_EQ(works[RowOfKey(Group::kAlu, "factorial_formula")].count,
+            558000031);  // 18000001 rounds of 31 multiplications
+  EXPECT_EQ(works[RowOfKey(Group::kAlu, "quick_sort_256kb")].count,
+            675974000);  // 26000 passes of 25999 comparisons
 }
 
 TEST(MarkExplanationTest, CountsMatchTheKernelsOwnCountsOnSmallInstances) {
@@ -88,7 +90,8 @@ TEST(MarkExplanationTest, CountsMatchTheKernelsOwnCountsOnSmallInstances) {
   // Picture morphing: the frame count does not depend on the picture size.
   platform::SetKernelFpuMode();
   const std::int64_t frames = PicturesMorphingWork(16).frames;
-  EXPECT_EQ(RowWorks()[12].count, frames * sizes::kPictureSize * sizes::kPictureSize);
+  EXPECT_EQ(RowWorks()[RowOfKey(Group::kFpu, "pictures_morphing")].count,
+            frames * sizes::kPictureSize * sizes::kPictureSize);
 
   // The hyperbolic kernels make one step per (i, j, k), bounds inclusive.
   EXPECT_EQ(HyperbolicCosecantWork(2, 3, 4), 24);
@@ -104,22 +107,26 @@ TEST(MarkExplanationTest, LineFromMsAndMark) {
     std::int32_t mark;
     std::string expected;
   };
+  const int factorial_formula = RowOfKey(Group::kAlu, "factorial_formula");
+  const int prime = RowOfKey(Group::kFpu, "prime");
+  const int mt_factorial_formula = RowOfKey(Group::kMultiThread, "factorial_formula");
+  const int mt_prime = RowOfKey(Group::kMultiThread, "prime");
   const Case cases[] = {
-      {1,
+      {factorial_formula,
        22000000,
        {281},
        2,
        78291,
        "558 000 031 multiplications of 64-bit integers (31! modulo 2^64, 18 000 001 times) in "
        "281 ms; mark = 22000000 / ms = 78291"},
-      {14,
+      {prime,
        21500000,
        {1000},
        2,
        21500,
        "2 500 000 numbers tested for primality by trial division in 1000 ms; mark = 21500000 / "
        "ms = 21500"},
-      {17,
+      {mt_factorial_formula,
        22000000,
        {281, 290},
        2,
@@ -127,14 +134,14 @@ TEST(MarkExplanationTest, LineFromMsAndMark) {
        "2 workers at once, each: 558 000 031 multiplications of 64-bit integers (31! modulo "
        "2^64, 18 000 001 times), in 281 and 290 ms; each worker's mark = 22000000 / its ms; "
        "their sum = 154153"},
-      {23,
+      {mt_prime,
        21500000,
        {500},
        1,
        43000,
        "1 worker: 2 500 000 numbers tested for primality by trial division, in 500 ms; mark = "
        "21500000 / ms = 43000"},
-      {23,
+      {mt_prime,
        21500000,
        {500, 510, 520},
        4,
@@ -147,8 +154,9 @@ TEST(MarkExplanationTest, LineFromMsAndMark) {
     EXPECT_EQ(ExplainMark(c.row, c.constant, c.ms, c.workers, c.mark), c.expected) << c.row;
 
   // The memory series, where a kernel has one, follows its own work.
-  const std::string cosecant = ExplainMark(8, 27500000, {1234}, 2, 22285);
-  EXPECT_NE(cosecant.find(GroupedNumber(RowWorks()[8].memory_reads) + " memory reads"),
+  const int cosecant_row = RowOfKey(Group::kFpu, "hyperbolic_cosecant");
+  const std::string cosecant = ExplainMark(cosecant_row, 27500000, {1234}, 2, 22285);
+  EXPECT_NE(cosecant.find(GroupedNumber(RowWorks()[cosecant_row].memory_reads) + " memory reads"),
             std::string::npos)
       << cosecant;
   EXPECT_NE(cosecant.find("in 1234 ms; mark = 27500000 / ms = 22285"), std::string::npos)

@@ -266,9 +266,11 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
                    "clock_hz": "Core realtime clock"}})"));
 
   const Json& bench = doc["benchmark"];
-  for (const char* group : {"alu", "fpu", "multi_thread"}) {
+  for (const bench::GroupDescription& g : bench::kGroupTable) {
+    const std::string group(g.key);
     ASSERT_TRUE(bench[group]["rows"].is_array()) << group;
-    EXPECT_EQ(bench[group]["rows"].size(), 8u) << group;
+    EXPECT_EQ(bench[group]["rows"].size(), static_cast<std::size_t>(bench::GroupRowCount(g.group)))
+        << group;
     EXPECT_TRUE(bench[group]["caption"].is_string()) << group;
     for (const Json& row : bench[group]["rows"]) {
       EXPECT_TRUE(row["key"].is_string());
@@ -1206,9 +1208,11 @@ TEST(ReportExplainTest, EachRowsLineFollowsTheStatusLine) {
             std::string::npos);
   const Json doc = Json::parse(Report(FakeMachine(), {"--bench", "--explain", "--json"}).out);
   EXPECT_EQ(doc["benchmark"]["multi_thread"]["rows"][1]["explanation"],
-            bench::ExplainMark(17, 22000000, {1000, 1000}, 2, 44000));
+            bench::ExplainMark(bench::RowOfKey(bench::Group::kMultiThread, "factorial_formula"),
+                               22000000, {1000, 1000}, 2, 44000));
   EXPECT_EQ(doc["benchmark"]["alu"]["rows"][0]["explanation"],
-            bench::ExplainMark(0, 19000000, {1000}, 2, 19000));
+            bench::ExplainMark(bench::RowOfKey(bench::Group::kAlu, "fibonachi_digits"), 19000000,
+                               {1000}, 2, 19000));
 }
 
 TEST(ReportFormatTest, UsageErrorsOfTheNewOptions) {
@@ -1316,8 +1320,9 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   for (const auto& [group, key] : {std::pair{"alu", "alu_score"}, std::pair{"fpu", "fpu_score"},
                                    std::pair{"multi_thread", "mt_score"}})
     EXPECT_EQ(one("velistra_benchmark_score", {{"group", group}}), b[key].get<double>());
-  EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), 24u);
-  EXPECT_EQ(e.Find("velistra_benchmark_row_info").size(), 24u);
+  const std::size_t every_row = bench::kTimedRows;
+  EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), every_row);
+  EXPECT_EQ(e.Find("velistra_benchmark_row_info").size(), every_row);
   EXPECT_EQ(one("velistra_benchmark_total_score"), b["total_score"].get<double>());
   EXPECT_EQ(one("velistra_benchmark_workers"), 2);
 
