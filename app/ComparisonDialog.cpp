@@ -155,7 +155,7 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
     const bool differs = row.differs.value_or(false);
     judged = judged || row.differs.has_value();
     disturbed_any = disturbed_any || row.a_disturbed || row.b_disturbed;
-    // The group scores and the total, below the 24 rows.
+    // The group scores and the total, below the timed rows.
     const bool score = i >= static_cast<int>(bench::kTimedRows);
     const auto put = [&](int column, const QString& text, Qt::Alignment align) {
       auto* item = new QTableWidgetItem(text);

@@ -49,8 +49,8 @@ struct RowLoss {
 RowLoss LossBetween(const MachineSample& before, const MachineSample& after,
                     long ticks_per_second = platform::TicksPerSecond());
 
-// Rows in run order: the eight ALU rows, the eight FPU rows, the eight
-// multi-thread rows (RowTable.h).
+// Rows in run order: the ALU rows, the FPU rows, the multi-thread rows
+// (RowTable.h).
 using RunLosses = std::array<RowLoss, kTimedRows>;
 
 // "ALU Fibonachi digits", ... for row i of the run.

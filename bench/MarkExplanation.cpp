@@ -67,6 +67,7 @@ namespace {
 const Row& RunRow(int row, const GroupRows& alu, const GroupRows& fpu, const MtTests& mt) {
   const Group group = RowAt(row).group;
   const GroupRows& rows = group == Group::kAlu ? alu : group == Group::kFpu ? fpu : mt;
+  CheckGroupRows(group, rows);
   return rows[static_cast<std::size_t>(row - GroupFirstRow(group))];
 }
 

@@ -21,8 +21,8 @@
 namespace bench {
 
 // The work of each timed row, rows in run order, as the row table names it:
-// the eight ALU rows, the eight FPU rows, the eight multi-thread rows (each
-// worker's share, its single-thread row's work).
+// the ALU rows, the FPU rows, the multi-thread rows (each worker's share,
+// its single-thread row's work).
 const std::array<RowWork, kTimedRows>& RowWorks();
 
 // The hint of row `row` (run order): its work, the elapsed ms and how the

@@ -56,7 +56,7 @@ void TMtWorker::Execute() {
 
   // One atomic addition, checked: a sum that would not fit 32 bits is
   // reported to the run instead of wrapping.
-  std::atomic<std::int32_t>& sum = context_.results.MtSum[test_];
+  std::atomic<std::int32_t>& sum = context_.results.MtSum[timed];
   std::int32_t seen = sum.load(std::memory_order_relaxed);
   std::int32_t next;
   do {
@@ -105,7 +105,8 @@ std::string MtScoreLabel(int workers) {
 void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_t processors,
                          const MtTests& tests, const MachineSampler& sample,
                          const Placement& placement) {
-  for (auto& sum : results.MtSum) sum.store(0);
+  CheckGroupRows(Group::kMultiThread, tests);
+  for (std::size_t t = 0; t < tests.size(); ++t) results.MtSum[kMtFirstRow + t].store(0);
   results.MtScore = 0;
   screen.SetText(RowAt(kMtFirstRow).slot, "");
   screen.Pump();
@@ -135,9 +136,7 @@ void RunMultiThreadGroup(platform::Screen& screen, Results& results, std::uint8_
     if (context.sum_overflowed.load()) platform::ThrowIntegerOverflow();
   }
 
-  Marks sums{};
-  for (std::size_t i = 0; i < sums.size(); ++i) sums[i] = results.MtSum[i].load();
-  results.MtScore = GroupScore(sums);
+  results.MtScore = GroupScore(results.GroupMarks(Group::kMultiThread));
   screen.SetText(GroupAt(Group::kMultiThread).group_box,
                  SpeedCaption(Group::kMultiThread, results.MtScore));
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The multi-thread group: eight of the single-thread kernels again, each on
-// as many workers at once as the machine has processors. The marks of a
-// test's workers add up in its MtSum; the mean of the eight sums is MtScore.
+// The multi-thread group: some of the single-thread kernels again (the row
+// table's multi-thread rows), each on as many workers at once as the
+// machine has processors. The marks of a test's workers add up in its row's
+// MtSum; the mean of the group's sums is MtScore.
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace bench {
 // A test: the kernel every worker runs, its scale constant and its slot.
 using MtTests = GroupRows;
 
-// The eight tests in run order with the real kernels.
+// The group's tests in run order with the real kernels.
 inline const MtTests& DefaultMtTests() {
   return DefaultRows(Group::kMultiThread);
 }

@@ -17,12 +17,15 @@
 namespace bench {
 
 struct Results {
-  std::array<std::int32_t, kRowsPerGroup> AluMarks{};
+  // Each single-thread row's mark, indexed by timed row (run order); the
+  // multi-thread rows' entries stay 0, their marks are their sums in MtSum.
+  std::array<std::int32_t, kTimedRows> Marks{};
   std::int32_t AluScore = 0;
-  std::array<std::int32_t, kRowsPerGroup> FpuMarks{};
   std::int32_t FpuScore = 0;
-  // One accumulator per multi-thread test; its workers add their marks.
-  std::array<std::atomic<std::int32_t>, kRowsPerGroup> MtSum{};
+  // One accumulator per multi-thread row, indexed by timed row like Marks
+  // (the single-thread rows' entries stay 0); the row's workers add their
+  // marks.
+  std::array<std::atomic<std::int32_t>, kTimedRows> MtSum{};
   std::int32_t MtScore = 0;
   std::int32_t TotalScore = 0;
   std::string ResultCode;
@@ -38,28 +41,27 @@ struct Results {
   // failed ("Division by zero"); "" when none did.
   std::array<std::string, kTimedRows> WorkerErrors{};
 
-  // A single-thread group's marks and score (ALU or FPU).
-  std::array<std::int32_t, kRowsPerGroup>& SingleThreadMarks(Group group) {
-    return group == Group::kAlu ? AluMarks : FpuMarks;
-  }
-  std::int32_t& SingleThreadScore(Group group) {
-    return group == Group::kAlu ? AluScore : FpuScore;
+  // A group's score (ALU, FPU or multi-thread).
+  std::int32_t& Score(Group group) {
+    return group == Group::kAlu ? AluScore : group == Group::kFpu ? FpuScore : MtScore;
   }
 
   // A timed row's mark (run order); a multi-thread row's is its sum.
   std::int32_t RowMark(std::size_t timed) const {
-    const Group group = RowAt(static_cast<int>(timed)).group;
-    const std::size_t i = timed - static_cast<std::size_t>(GroupFirstRow(group));
-    switch (group) {
-      case Group::kAlu:
-        return AluMarks[i];
-      case Group::kFpu:
-        return FpuMarks[i];
-      case Group::kMultiThread:
-        break;
-    }
-    return MtSum[i].load();
+    if (RowAt(static_cast<int>(timed)).group == Group::kMultiThread) return MtSum[timed].load();
+    return Marks[timed];
   }
+
+  // A group's marks in its order, as many as the row table gives it.
+  std::vector<std::int32_t> GroupMarks(Group group) const {
+    std::vector<std::int32_t> marks;
+    const auto first = static_cast<std::size_t>(GroupFirstRow(group));
+    for (int i = 0; i < GroupRowCount(group); ++i)
+      marks.push_back(RowMark(first + static_cast<std::size_t>(i)));
+    return marks;
+  }
+  std::vector<std::int32_t> AluMarks() const { return GroupMarks(Group::kAlu); }
+  std::vector<std::int32_t> FpuMarks() const { return GroupMarks(Group::kFpu); }
 
   // A timed row's milliseconds as one figure: its slowest worker's, 0 when
   // no kernel of the row ended normally.

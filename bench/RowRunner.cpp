@@ -11,9 +11,9 @@ namespace bench {
 GroupRows TableRows(Group group) {
   GroupRows rows;
   const int first = GroupFirstRow(group);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const RowDescription& d = RowAt(first + static_cast<int>(i));
-    rows[i] = {d.kernel, d.constant, d.slot};
+  for (int i = 0; i < GroupRowCount(group); ++i) {
+    const RowDescription& d = RowAt(first + i);
+    rows.push_back({d.kernel, d.constant, d.slot});
   }
   return rows;
 }
@@ -37,6 +37,11 @@ std::int32_t GroupScore(const Marks& marks) {
   return sum / static_cast<std::int32_t>(marks.size());
 }
 
+void CheckGroupRows(Group group, const GroupRows& rows) {
+  if (rows.size() != static_cast<std::size_t>(GroupRowCount(group)))
+    platform::ThrowRangeCheckError();
+}
+
 std::string SpeedCaption(Group group, std::int32_t score) {
   const GroupDescription& d = GroupAt(group);
   return std::string(d.name) + ": " + std::to_string(score) + std::string(d.speed_suffix);
@@ -55,18 +60,20 @@ std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss
 
 void RunGroup(platform::Screen& screen, Results& results, Group group, const GroupRows& rows,
               const MachineSampler& sample, const Placement& placement) {
+  CheckGroupRows(group, rows);
   const auto first = static_cast<std::size_t>(GroupFirstRow(group));
-  Marks& marks = results.SingleThreadMarks(group);
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t timed = first + i;
     const std::int32_t ms =
-        TimeRow(rows[i].kernel, sample, results.Losses[first + i], placement.row_processor());
-    results.ElapsedMs[first + i] = {ms};
-    marks[i] = Mark(rows[i].constant, ms);
-    screen.SetText(rows[i].slot, std::to_string(marks[i]));
+        TimeRow(rows[i].kernel, sample, results.Losses[timed], placement.row_processor());
+    results.ElapsedMs[timed] = {ms};
+    std::int32_t& mark = results.Marks[timed];
+    mark = Mark(rows[i].constant, ms);
+    screen.SetText(rows[i].slot, std::to_string(mark));
     screen.Pump();
   }
-  std::int32_t& score = results.SingleThreadScore(group);
-  score = GroupScore(marks);
+  std::int32_t& score = results.Score(group);
+  score = GroupScore(results.GroupMarks(group));
   screen.SetText(GroupAt(group).group_box, SpeedCaption(group, score));
   if (GroupAt(group).pump_after_speed) screen.Pump();
 }

@@ -28,8 +28,10 @@ struct Row {
   platform::Control slot;
 };
 
-using GroupRows = std::array<Row, kRowsPerGroup>;
-using Marks = std::array<std::int32_t, kRowsPerGroup>;
+// A group's rows in its order, as many as the row table gives the group
+// (the group runners refuse any other count).
+using GroupRows = std::vector<Row>;
+using Marks = std::vector<std::int32_t>;
 
 // A group's rows as the row table describes them, with the real kernels.
 GroupRows TableRows(Group group);
@@ -61,7 +63,8 @@ std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss
 
 // Runs a single-thread group (ALU or FPU) on the calling thread: for each
 // row in order its kernel (through TimeRow, its loss and ms kept in the
-// row's place in results), its mark into the group's marks and its slot,
+// row's place in results), its mark into the row's place in results.Marks
+// and its slot,
 // a pump. Then the group's score, the checked sum of the marks div their
 // count, and "ALU Speed: N Mark" in the group's box, followed by a pump
 // where the group table asks for one (after the ALU group; the FPU group's
@@ -77,5 +80,9 @@ std::string SpeedCaption(Group group, std::int32_t score);
 // The checked sum of the marks divided by their count, truncating toward
 // zero.
 std::int32_t GroupScore(const Marks& marks);
+
+// Refuses ("Range check error") rows that are not as many as the row table
+// gives `group`: each of them has its place in the results by timed row.
+void CheckGroupRows(Group group, const GroupRows& rows);
 
 }  // namespace bench

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The benchmark's timed rows, each described once: the eight ALU rows, the
-// eight FPU rows and the eight multi-thread rows, in run order. The groups,
+// The benchmark's timed rows, each described once: the ALU rows, the FPU
+// rows and the multi-thread rows, in run order. The groups,
 // the page's slots, the disturbance lines, the mark explanations, the
 // multi-thread workers, the result files, the report's pages, the window's
 // accessible names and the measuring tools all take their rows from here.
@@ -119,21 +119,29 @@ constexpr int GroupRowCount(Group group) {
 }
 
 inline constexpr int kMtFirstRow = GroupFirstRow(Group::kMultiThread);
-// Every group has as many rows as the ALU group: the page, the result files
-// and the groups' row lists (RowRunner.h) hold groups of one size.
-inline constexpr int kRowsPerGroup = GroupRowCount(Group::kAlu);
+
+// The timed row of the row of `group` with `key` ("prime"); -1 when the
+// group has none. Run order shifts when a row is added; the keys stay.
+constexpr int RowOfKey(Group group, std::string_view key) {
+  for (int i = 0; i < kTimedRows; ++i)
+    if (RowAt(i).group == group && RowAt(i).key == key) return i;
+  return -1;
+}
 
 // Each group's rows follow one another, the groups in the order of Group,
-// each of kRowsPerGroup rows.
+// and every group has a row: a group's rows are GroupRowCount rows from
+// GroupFirstRow on. The groups need not be of one size; everything that
+// holds rows holds them by timed row or asks the table for a group's count.
 constexpr bool RowsInGroupOrder() {
   for (int i = 1; i < kTimedRows; ++i)
     if (RowAt(i).group < RowAt(i - 1).group) return false;
   for (const Group g : {Group::kAlu, Group::kFpu, Group::kMultiThread})
-    if (GroupRowCount(g) != kRowsPerGroup) return false;
+    if (GroupRowCount(g) < 1) return false;
   return true;
 }
 static_assert(RowsInGroupOrder(),
-              "the row table lists the ALU, the FPU, then the multi-thread rows, as many in each");
+              "the row table lists the ALU, the FPU, then the multi-thread rows, each group one "
+              "row or more");
 
 // Every row says what its work is. A multi-thread row runs its single-thread
 // row's kernel with its constant, caption and work, and only those rows have

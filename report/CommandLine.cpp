@@ -12,6 +12,7 @@
 
 #include "DiagnosticRows.h"
 #include "PrintableText.h"
+#include "RowTable.h"
 #include "SizeText.h"
 #include "Version.h"
 
@@ -168,8 +169,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   app.set_version_flag("--version", std::string(kProgramName) + " " + platform::kProgramVersion);
   app.add_flag("--memory", options.memory, "One reading of the Ram Info figures");
   app.add_flag("--bench", options.bench,
-               "The whole benchmark (RUN): 24 rows with their marks, the three scores, the "
-               "total and the checksum; takes minutes");
+               "The whole benchmark (RUN): " + std::to_string(bench::kTimedRows) +
+                   " rows with their marks, the three scores, the total and the checksum; "
+                   "takes minutes");
   CLI::Option* diag = app.add_flag(
       "--diag", options.diag, "One pass of the stability diagnostic (\"Test it\") over all rows");
   // Each --rows takes one list; a word after it is no row but a stray

@@ -5,6 +5,7 @@
 // The engine knows its slots by name only; the captions are the window's.
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,22 @@ inline constexpr std::array<Control, 5> kCpuInfoHints = {
 inline constexpr std::array<Control, 3> kRamInfoHints = {Control::Panel18, Control::Panel20,
                                                          Control::Panel22};
 
-// "CPU Benchmark": a group box and its rows, in run order.
+// "CPU Benchmark": every timed row's slot, in run order.
+constexpr std::array<Slot, bench::kTimedRows> BenchmarkRows() {
+  std::array<Slot, bench::kTimedRows> slots{};
+  for (int i = 0; i < bench::kTimedRows; ++i) {
+    const bench::RowDescription& row = bench::RowAt(i);
+    slots[static_cast<std::size_t>(i)] = {row.slot, row.caption, row.caption_labels, row.key, "0"};
+  }
+  return slots;
+}
+inline constexpr std::array<Slot, bench::kTimedRows> kBenchmarkRows = BenchmarkRows();
+
+// A group box and its rows (those of kBenchmarkRows the row table gives it).
 struct Group {
   std::string_view name;  // the group box's own caption
   Control group_box;
-  std::array<Slot, 8> rows;
+  std::span<const Slot> rows;
 };
 constexpr std::array<Group, 3> BenchmarkGroups() {
   std::array<Group, 3> groups{};
@@ -46,10 +58,9 @@ constexpr std::array<Group, 3> BenchmarkGroups() {
     const bench::GroupDescription& d = bench::kGroupTable[g];
     groups[g].name = d.name;
     groups[g].group_box = d.group_box;
-    for (std::size_t i = 0; i < groups[g].rows.size(); ++i) {
-      const bench::RowDescription& row = bench::RowAt(bench::GroupRow(g, i));
-      groups[g].rows[i] = {row.slot, row.caption, row.caption_labels, row.key, "0"};
-    }
+    groups[g].rows = std::span(kBenchmarkRows)
+                         .subspan(static_cast<std::size_t>(bench::GroupFirstRow(d.group)),
+                                  static_cast<std::size_t>(bench::GroupRowCount(d.group)));
   }
   return groups;
 }

@@ -151,10 +151,31 @@ void AddMemory(Metrics& m, const Memory& memory) {
 // A benchmark row's labels: its group's key and its own (a multi-thread row
 // has the key of the row whose kernel it runs, so the group tells them apart).
 Labels RowLabels(std::size_t group, std::size_t row) {
-  const bool known = group < bench::kGroupTable.size() && row < bench::kRowsPerGroup;
-  const int index = static_cast<int>(group * bench::kRowsPerGroup + row);
+  const bool known =
+      group < bench::kGroupTable.size() &&
+      row < static_cast<std::size_t>(bench::GroupRowCount(bench::kGroupTable[group].group));
   return {{"group", known ? std::string(bench::kGroupTable[group].key) : ""},
-          {"row", known ? std::string(bench::RowAt(index).key) : ""}};
+          {"row", known ? std::string(bench::RowAt(bench::GroupRow(group, row)).key) : ""}};
+}
+
+// "the mean of its eight marks" while the groups have one count of rows
+// (in words up to twelve), "the mean of its rows' marks" once they differ.
+std::string GroupScoreHelp() {
+  constexpr std::array<std::string_view, 13> kWords = {"no",   "one",    "two",   "three", "four",
+                                                       "five", "six",    "seven", "eight", "nine",
+                                                       "ten",  "eleven", "twelve"};
+  const int count = bench::GroupRowCount(bench::kGroupTable[0].group);
+  bool one_count = true;
+  for (const bench::GroupDescription& g : bench::kGroupTable)
+    one_count = one_count && bench::GroupRowCount(g.group) == count;
+  std::string marks = "its rows' marks";
+  if (one_count)
+    marks = "its " +
+            (static_cast<std::size_t>(count) < kWords.size()
+                 ? std::string(kWords[static_cast<std::size_t>(count)])
+                 : std::to_string(count)) +
+            " marks";
+  return "A group's score: the mean of " + marks + ".";
 }
 
 void AddBenchmark(Metrics& m, const Benchmark& b) {
@@ -203,13 +224,14 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
             RowLabels(g, i), b.groups[g].rows[i].disturbed ? 1 : 0);
   }
   for (std::size_t g = 0; g < b.groups.size(); ++g)
-    m.Add("velistra_benchmark_score", "A group's score: the mean of its eight marks.",
-          {{"group", b.groups[g].key}}, b.groups[g].score);
+    m.Add("velistra_benchmark_score", GroupScoreHelp(), {{"group", b.groups[g].key}},
+          b.groups[g].score);
   m.Add("velistra_benchmark_total_score",
         "The total score, (ALU*0.75 + FPU*0.25)*0.35 + MULTI*0.65.", b.total_score);
   m.Add("velistra_benchmark_workers", "Workers each multi-thread test ran at once.", b.workers);
   m.Add("velistra_benchmark_disturbed_rows",
-        "How many of the 24 rows lost more than 5% of their time.",
+        "How many of the " + std::to_string(bench::kTimedRows) +
+            " rows lost more than 5% of their time.",
         static_cast<double>(results::DisturbedLines(b).size()));
 }
 

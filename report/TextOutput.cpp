@@ -96,8 +96,8 @@ void WriteBenchmark(std::ostream& out, const BenchmarkPage& page, const Benchmar
   WriteRowTexts(out, b, "Workers that ended with an error", &BenchRow::worker_error);
   const std::vector<std::string> disturbed = results::DisturbedLines(b);
   if (disturbed.empty()) return;
-  out << "\nDisturbed: " << disturbed.size()
-      << " of 24 rows lost more than 5% of their time to other programs or the host\n";
+  out << "\nDisturbed: " << disturbed.size() << " of " << bench::kTimedRows
+      << " rows lost more than 5% of their time to other programs or the host\n";
   for (const std::string& line : disturbed) out << "  " << line << '\n';
 }
 

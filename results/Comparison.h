@@ -38,7 +38,7 @@ struct ResultSummary {
 struct Comparison {
   ResultSummary a;
   ResultSummary b;
-  // The 24 rows in run order, the three group scores, then the total.
+  // The timed rows in run order, the three group scores, then the total.
   std::vector<ComparedRow> rows;
 };
 

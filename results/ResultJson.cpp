@@ -172,7 +172,9 @@ std::vector<std::string> Texts(const Reader& r, const Json& object, const std::s
 void ReadRows(const Reader& r, const Json& g, int version, const std::string& path,
               std::size_t group, BenchGroup& out) {
   const Json& rows = r.Member(g, "rows", path);
-  if (!rows.is_array() || rows.size() != 8) r.NotAResultFile(path + "rows does not hold 8 rows");
+  const int count = bench::GroupRowCount(bench::kGroupTable[group].group);
+  if (!rows.is_array() || rows.size() != static_cast<std::size_t>(count))
+    r.NotAResultFile(path + "rows does not hold " + std::to_string(count) + " rows");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string p = path + "rows[" + std::to_string(i) + "].";
     const Json& row = rows[i];

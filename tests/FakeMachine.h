@@ -66,11 +66,8 @@ inline sysinfo::StartupEnvironment FakeStartup(const MachineFacts& facts = {}) {
 // are held on no processor.
 inline bench::BenchmarkSetup FakeBenchmark(std::int32_t ms = 1000) {
   bench::BenchmarkSetup setup;
-  for (int i = 0; i < 8; ++i) {
-    setup.alu[i].kernel = [ms] { return ms; };
-    setup.fpu[i].kernel = [ms] { return ms; };
-    setup.mt[i].kernel = [ms] { return ms; };
-  }
+  for (bench::GroupRows* rows : {&setup.alu, &setup.fpu, &setup.mt})
+    for (bench::Row& row : *rows) row.kernel = [ms] { return ms; };
   setup.processor_count = [] { return std::uint8_t{2}; };
   setup.set_priority_normal = [] {};
   setup.sample_machine = [](int processor) {

@@ -49,18 +49,19 @@ TEST(AluFullSize, InnerRoutinesReachTheirFinalValues) {
   const std::int32_t placements = SolveQueens(q, 13);
   EXPECT_EQ(placements, 73712);
   // The hint of the queens row counts the placements of its three searches.
-  EXPECT_EQ(RowWorks()[7].count, 3 * placements);
+  EXPECT_EQ(RowWorks()[RowOfKey(Group::kAlu, "non_attack_queens")].count, 3 * placements);
 }
 
 TEST(AluFullSize, RealGroupRunsEveryRow) {
   testing_support::RecordingScreen screen;
   Results results;
   RunGroup(screen, results, Group::kAlu, AluRows());
-  for (std::size_t i = 0; i < 8; ++i) {
-    EXPECT_GT(results.AluMarks[i], 0) << "row " << i + 1;
-    EXPECT_LE(results.AluMarks[i], AluRows()[i].constant);
-    std::printf("row %zu: mark %d (%d ms)\n", i + 1, results.AluMarks[i],
-                AluRows()[i].constant / results.AluMarks[i]);
+  const std::vector<std::int32_t> marks = results.AluMarks();
+  ASSERT_EQ(marks.size(), AluRows().size());
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_GT(marks[i], 0) << "row " << i + 1;
+    EXPECT_LE(marks[i], AluRows()[i].constant);
+    std::printf("row %zu: mark %d (%d ms)\n", i + 1, marks[i], AluRows()[i].constant / marks[i]);
   }
   EXPECT_EQ(screen.Text(platform::Control::GroupBox1),
             "ALU Speed: " + std::to_string(results.AluScore) + " Mark");

@@ -25,7 +25,7 @@ namespace {
 // Real constants and slots with kernels that report fixed times.
 GroupRows WithTimes(GroupRows rows, const std::vector<std::int32_t>& elapsed_ms) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::int32_t t = elapsed_ms[i];
+    const std::int32_t t = elapsed_ms.at(i);
     rows[i].kernel = [t] { return t; };
   }
   return rows;
@@ -59,8 +59,8 @@ MachineSampler StealingMachine(std::uint64_t steal_ticks) {
 BenchmarkSetup FakeSetup(RecordingScreen& screen, std::uint8_t processors) {
   BenchmarkSetup s = testing_support::FakeBenchmark();
   s.sample_machine = StealingMachine(0);
-  s.alu = WithTimes(AluRows(), std::vector<std::int32_t>(8, 1000));
-  s.fpu = WithTimes(FpuRows(), std::vector<std::int32_t>(8, 1000));
+  s.alu = WithTimes(AluRows(), std::vector<std::int32_t>(AluRows().size(), 1000));
+  s.fpu = WithTimes(FpuRows(), std::vector<std::int32_t>(FpuRows().size(), 1000));
   s.mt = MtWithTime(1000);
   s.processor_count = [processors] { return processors; };
   s.set_priority_normal = [&screen] { screen.log.push_back("priority normal"); };
@@ -137,7 +137,7 @@ TEST(BenchmarkRunTest, WholeRunSequenceOnTwoProcessors) {
   expected.push_back("DisturbedMark hidden");
   EXPECT_EQ(screen.OwnLog(), expected);
 
-  EXPECT_EQ(results.AluMarks, (std::array<std::int32_t, 8>{10, 10, 10, 10, 10, 10, 10, 13}));
+  EXPECT_EQ(results.AluMarks(), (std::vector<std::int32_t>{10, 10, 10, 10, 10, 10, 10, 13}));
   EXPECT_EQ(results.AluScore, 10);
   EXPECT_EQ(results.FpuScore, 25000);
   EXPECT_EQ(results.MtScore, 44750);
@@ -157,7 +157,7 @@ TEST(BenchmarkRunTest, PriorityIsLeftAloneOnOneProcessor) {
 TEST(BenchmarkRunTest, MarksFromTimesTable) {
   struct Case {
     std::vector<std::int32_t> times;
-    std::array<std::int32_t, 8> marks;
+    std::vector<std::int32_t> marks;
     std::int32_t score;
   };
   const Case cases[] = {
@@ -175,7 +175,7 @@ TEST(BenchmarkRunTest, MarksFromTimesTable) {
     RecordingScreen screen;
     Results results;
     RunGroup(screen, results, Group::kAlu, WithTimes(AluRows(), c.times));
-    EXPECT_EQ(results.AluMarks, c.marks);
+    EXPECT_EQ(results.AluMarks(), c.marks);
     EXPECT_EQ(results.AluScore, c.score);
     EXPECT_EQ(screen.Text(Control::GroupBox1), "ALU Speed: " + std::to_string(c.score) + " Mark");
     EXPECT_EQ(screen.Text(Control::Panel25), std::to_string(c.marks[0]));
@@ -201,9 +201,10 @@ TEST(BenchmarkRunTest, ZeroMillisecondKernelEndsTheRun) {
     screen.SetText(Control::GroupBox2, "FPU Speed: 1234 Mark");
     std::string clock = "2400";
     BenchmarkSetup setup = FakeSetup(screen, 2);
-    std::vector<std::int32_t> times(8, 1000);
+    const bool alu = std::string(c.group) == "ALU";
+    std::vector<std::int32_t> times((alu ? AluRows() : FpuRows()).size(), 1000);
     times[c.row] = 0;
-    if (std::string(c.group) == "ALU")
+    if (alu)
       setup.alu = WithTimes(AluRows(), times);
     else
       setup.fpu = WithTimes(FpuRows(), times);
@@ -261,9 +262,11 @@ TEST(BenchmarkRunTest, RowsThatLostTheirTimeAreMarkedDisturbed) {
     setup.sample_machine = StealingMachine(steal);
     RunBenchmark(screen, results, clock, setup);
     const bool marked = steal == tenth;
-    EXPECT_EQ(DisturbedRows(results.Losses).size(), marked ? 24u : 0u);
+    const std::string every = std::to_string(kTimedRows);
+    EXPECT_EQ(DisturbedRows(results.Losses).size(), marked ? std::size_t{kTimedRows} : 0u);
     EXPECT_EQ(screen.IsVisible(Control::DisturbedMark), marked);
-    EXPECT_EQ(screen.Text(Control::DisturbedMark), marked ? "Disturbed: 24 of 24 rows" : "");
+    EXPECT_EQ(screen.Text(Control::DisturbedMark),
+              marked ? "Disturbed: " + every + " of " + every + " rows" : "");
     const std::string& hint = screen.hints[Control::DisturbedMark];
     for (const char* row : {"ALU Fibonachi digits", "FPU Digit e", "MT Prime"})
       EXPECT_EQ(hint.find(std::string(row) + ": 10.0% of its time lost") != std::string::npos,
@@ -347,8 +350,14 @@ TEST(BenchmarkRunTest, EveryRowKeepsItsMilliseconds) {
   Results results;
   std::string clock = "2394.567";
   BenchmarkSetup setup = FakeSetup(screen, 2);
-  setup.alu = WithTimes(AluRows(), {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008});
-  setup.fpu = WithTimes(FpuRows(), {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008});
+  // Row i of the ALU group takes 1001 + i ms, of the FPU group 2001 + i.
+  const auto counting_from = [](std::int32_t first, std::size_t count) {
+    std::vector<std::int32_t> ms(count);
+    for (std::size_t i = 0; i < count; ++i) ms[i] = first + static_cast<std::int32_t>(i);
+    return ms;
+  };
+  setup.alu = WithTimes(AluRows(), counting_from(1001, AluRows().size()));
+  setup.fpu = WithTimes(FpuRows(), counting_from(2001, FpuRows().size()));
   std::atomic<int> calls{0};
   for (Row& row : setup.mt) row.kernel = [&calls] { return calls++ % 2 == 0 ? 3000 : 4500; };
   RunBenchmark(screen, results, clock, setup);
@@ -358,16 +367,19 @@ TEST(BenchmarkRunTest, EveryRowKeepsItsMilliseconds) {
     return ms;
   };
   std::array<std::int32_t, kTimedRows> expected{};
-  for (int i = 0; i < 8; ++i) {
-    expected[i] = 1001 + i;
-    expected[8 + i] = 2001 + i;
-    expected[16 + i] = 4500;
+  for (int row = 0; row < kTimedRows; ++row) {
+    const Group group = RowAt(row).group;
+    const std::int32_t i = row - GroupFirstRow(group);
+    expected[static_cast<std::size_t>(row)] = group == Group::kAlu   ? 1001 + i
+                                              : group == Group::kFpu ? 2001 + i
+                                                                     : 4500;
   }
   EXPECT_EQ(slowest(), expected);
 
   setup.mt = MtWithTime(500);
   RunBenchmark(screen, results, clock, setup);
-  for (int i = 16; i < 24; ++i) expected[i] = 500;
+  for (int row = kMtFirstRow; row < kTimedRows; ++row)
+    expected[static_cast<std::size_t>(row)] = 500;
   EXPECT_EQ(slowest(), expected);
 }
 

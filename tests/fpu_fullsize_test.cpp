@@ -28,7 +28,7 @@ TEST_F(FpuFullSize, MandelbrotStepsOverThePlane) {
   const std::int64_t steps = MandelbrotWork(641, 481);
   EXPECT_EQ(steps, 225217217);
   // The hint of the Mandelbrot row counts these steps.
-  EXPECT_EQ(RowWorks()[11].count, steps);
+  EXPECT_EQ(RowWorks()[RowOfKey(Group::kFpu, "mandelbrot_fractal")].count, steps);
 }
 
 TEST_F(FpuFullSize, MemorySeriesReadsWhatTheHintsCount) {
@@ -39,11 +39,11 @@ TEST_F(FpuFullSize, MemorySeriesReadsWhatTheHintsCount) {
   std::int64_t reads = 0;
   for (const auto& c : calls) reads += MemoryReadPassesCounted(c[0], c[1]).blocks * 8;
   EXPECT_EQ(reads, 179290112);
-  EXPECT_EQ(RowWorks()[8].memory_reads, reads);
+  EXPECT_EQ(RowWorks()[RowOfKey(Group::kFpu, "hyperbolic_cosecant")].memory_reads, reads);
   const std::int64_t morphing_reads = reads - MemoryReadPassesCounted(524288, 20).blocks * 8 +
                                       MemoryReadPassesCounted(524288, 60).blocks * 8;
   EXPECT_EQ(morphing_reads, 221233152);
-  EXPECT_EQ(RowWorks()[12].memory_reads, morphing_reads);
+  EXPECT_EQ(RowWorks()[RowOfKey(Group::kFpu, "pictures_morphing")].memory_reads, morphing_reads);
 }
 
 TEST_F(FpuFullSize, PrimePassesMatchASieveOfTheTriedDivisors) {

@@ -38,7 +38,7 @@ TEST(MarkExplanationTest, EveryRowHasItsWorkAndEachTestItsKernelsWork) {
     EXPECT_FALSE(works[row].operation.empty()) << row;
     // Seven floating-point kernels end with the memory read series; Prime
     // and the integer kernels have none.
-    const bool fpu_with_series = row >= 8 && row < kMtFirstRow && row != 14;
+    const bool fpu_with_series = RowAt(row).group == Group::kFpu && RowAt(row).kernel != Prime;
     if (row < kMtFirstRow) {
       EXPECT_EQ(works[row].memory_reads > 0, fpu_with_series) << row;
     }
@@ -48,8 +48,8 @@ TEST(MarkExplanationTest, EveryRowHasItsWorkAndEachTestItsKernelsWork) {
   const MtTests& mt = DefaultMtTests();
   for (std::size_t t = 0; t < mt.size(); ++t) {
     int single = -1;
-    for (int row = 0; row < 16; ++row)
-      if (KernelOf(row < 8 ? AluRows()[row] : FpuRows()[row - 8]) == KernelOf(mt[t])) single = row;
+    for (int row = 0; row < kMtFirstRow; ++row)
+      if (RowAt(row).kernel == KernelOf(mt[t])) single = row;
     EXPECT_GE(single, 0) << t;
     if (single < 0) continue;
     const RowWork& own = works[kMtFirstRow + t];
@@ -59,8 +59,10 @@ TEST(MarkExplanationTest, EveryRowHasItsWorkAndEachTestItsKernelsWork) {
   }
   // The integer kernels' counts follow from their sizes and the number of
   // operations per step; these are the figures the rows are known by.
-  EXPECT_EQ(works[1].count, 558000031);  // 18000001 rounds of 31 multiplications
-  EXPECT_EQ(works[6].count, 675974000);  // 26000 passes of 25999 comparisons
+  EXPECT_EQ(works[RowOfKey(Group::kAlu, "factorial_formula")].count,
+            558000031);  // 18000001 rounds of 31 multiplications
+  EXPECT_EQ(works[RowOfKey(Group::kAlu, "quick_sort_256kb")].count,
+            675974000);  // 26000 passes of 25999 comparisons
 }
 
 TEST(MarkExplanationTest, CountsMatchTheKernelsOwnCountsOnSmallInstances) {
@@ -88,7 +90,8 @@ TEST(MarkExplanationTest, CountsMatchTheKernelsOwnCountsOnSmallInstances) {
   // Picture morphing: the frame count does not depend on the picture size.
   platform::SetKernelFpuMode();
   const std::int64_t frames = PicturesMorphingWork(16).frames;
-  EXPECT_EQ(RowWorks()[12].count, frames * sizes::kPictureSize * sizes::kPictureSize);
+  EXPECT_EQ(RowWorks()[RowOfKey(Group::kFpu, "pictures_morphing")].count,
+            frames * sizes::kPictureSize * sizes::kPictureSize);
 
   // The hyperbolic kernels make one step per (i, j, k), bounds inclusive.
   EXPECT_EQ(HyperbolicCosecantWork(2, 3, 4), 24);
@@ -104,22 +107,26 @@ TEST(MarkExplanationTest, LineFromMsAndMark) {
     std::int32_t mark;
     std::string expected;
   };
+  const int factorial_formula = RowOfKey(Group::kAlu, "factorial_formula");
+  const int prime = RowOfKey(Group::kFpu, "prime");
+  const int mt_factorial_formula = RowOfKey(Group::kMultiThread, "factorial_formula");
+  const int mt_prime = RowOfKey(Group::kMultiThread, "prime");
   const Case cases[] = {
-      {1,
+      {factorial_formula,
        22000000,
        {281},
        2,
        78291,
        "558 000 031 multiplications of 64-bit integers (31! modulo 2^64, 18 000 001 times) in "
        "281 ms; mark = 22000000 / ms = 78291"},
-      {14,
+      {prime,
        21500000,
        {1000},
        2,
        21500,
        "2 500 000 numbers tested for primality by trial division in 1000 ms; mark = 21500000 / "
        "ms = 21500"},
-      {17,
+      {mt_factorial_formula,
        22000000,
        {281, 290},
        2,
@@ -127,14 +134,14 @@ TEST(MarkExplanationTest, LineFromMsAndMark) {
        "2 workers at once, each: 558 000 031 multiplications of 64-bit integers (31! modulo "
        "2^64, 18 000 001 times), in 281 and 290 ms; each worker's mark = 22000000 / its ms; "
        "their sum = 154153"},
-      {23,
+      {mt_prime,
        21500000,
        {500},
        1,
        43000,
        "1 worker: 2 500 000 numbers tested for primality by trial division, in 500 ms; mark = "
        "21500000 / ms = 43000"},
-      {23,
+      {mt_prime,
        21500000,
        {500, 510, 520},
        4,
@@ -147,8 +154,9 @@ TEST(MarkExplanationTest, LineFromMsAndMark) {
     EXPECT_EQ(ExplainMark(c.row, c.constant, c.ms, c.workers, c.mark), c.expected) << c.row;
 
   // The memory series, where a kernel has one, follows its own work.
-  const std::string cosecant = ExplainMark(8, 27500000, {1234}, 2, 22285);
-  EXPECT_NE(cosecant.find(GroupedNumber(RowWorks()[8].memory_reads) + " memory reads"),
+  const int cosecant_row = RowOfKey(Group::kFpu, "hyperbolic_cosecant");
+  const std::string cosecant = ExplainMark(cosecant_row, 27500000, {1234}, 2, 22285);
+  EXPECT_NE(cosecant.find(GroupedNumber(RowWorks()[cosecant_row].memory_reads) + " memory reads"),
             std::string::npos)
       << cosecant;
   EXPECT_NE(cosecant.find("in 1234 ms; mark = 27500000 / ms = 22285"), std::string::npos)
@@ -190,36 +198,35 @@ TEST(MarkExplanationTest, RunLeavesEachSlotTheLineOfItsOwnRow) {
   const BenchmarkSetup setup = FakeSetup(2);
   RunBenchmark(screen, results, clock, setup);
 
-  for (std::size_t i = 0; i < 8; ++i) {
-    const struct {
-      const Row& row;
-      int timed;
-      std::int32_t ms;
-    } rows[] = {
-        {setup.alu[i], static_cast<int>(i), 1000 + static_cast<std::int32_t>(i)},
-        {setup.fpu[i], 8 + static_cast<int>(i), 2000 + static_cast<std::int32_t>(i)},
-        {setup.mt[i], kMtFirstRow + static_cast<int>(i), 3000 + static_cast<std::int32_t>(i)}};
-    for (const auto& r : rows) {
-      const std::string& hint = screen.hints[r.row.slot];
-      const std::int32_t mark = r.row.constant / r.ms;
-      const std::string c = std::to_string(r.row.constant);
-      if (r.timed < kMtFirstRow) {
-        EXPECT_EQ(hint, ExplainMark(r.timed, r.row.constant, {r.ms}, 2, mark));
-        EXPECT_NE(hint.find(" in " + std::to_string(r.ms) + " ms; mark = " + c +
-                            " / ms = " + std::to_string(mark)),
-                  std::string::npos)
-            << hint;
-      } else {
-        // Two workers, each with the test's time; the sum the slot shows.
-        EXPECT_EQ(hint.rfind("2 workers at once, each: ", 0), 0u) << hint;
-        const std::string ms = std::to_string(r.ms);
-        EXPECT_NE(hint.find(ms + " and " + ms + " ms; each worker's mark = " + c +
-                            " / its ms; their sum = " + std::to_string(2 * mark)),
-                  std::string::npos)
-            << hint;
-      }
-      EXPECT_NE(hint.find(GroupedNumber(RowWorks()[r.timed].count)), std::string::npos) << hint;
+  for (int timed = 0; timed < kTimedRows; ++timed) {
+    // Row i of a group took 1000 + i ms (ALU), 2000 + i (FPU), 3000 + i (MT).
+    const Group group = RowAt(timed).group;
+    const auto i = static_cast<std::size_t>(timed - GroupFirstRow(group));
+    const GroupRows& own = group == Group::kAlu   ? setup.alu
+                           : group == Group::kFpu ? setup.fpu
+                                                  : setup.mt;
+    const Row& row = own[i];
+    const std::int32_t ms =
+        1000 * (static_cast<std::int32_t>(group) + 1) + static_cast<std::int32_t>(i);
+    const std::string& hint = screen.hints[row.slot];
+    const std::int32_t mark = row.constant / ms;
+    const std::string c = std::to_string(row.constant);
+    if (timed < kMtFirstRow) {
+      EXPECT_EQ(hint, ExplainMark(timed, row.constant, {ms}, 2, mark));
+      EXPECT_NE(hint.find(" in " + std::to_string(ms) + " ms; mark = " + c +
+                          " / ms = " + std::to_string(mark)),
+                std::string::npos)
+          << hint;
+    } else {
+      // Two workers, each with the test's time; the sum the slot shows.
+      EXPECT_EQ(hint.rfind("2 workers at once, each: ", 0), 0u) << hint;
+      const std::string each = std::to_string(ms);
+      EXPECT_NE(hint.find(each + " and " + each + " ms; each worker's mark = " + c +
+                          " / its ms; their sum = " + std::to_string(2 * mark)),
+                std::string::npos)
+          << hint;
     }
+    EXPECT_NE(hint.find(GroupedNumber(RowWorks()[timed].count)), std::string::npos) << hint;
   }
 
   // The next run empties the hints first: one that an error ends explains

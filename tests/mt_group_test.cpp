@@ -17,26 +17,32 @@ using testing_support::RecordingScreen;
 
 namespace {
 
-const Control kSlots[8] = {Control::Panel42, Control::Panel43, Control::Panel44, Control::Panel45,
-                           Control::Panel46, Control::Panel47, Control::Panel48, Control::Panel49};
-const char* const kSlotNames[8] = {"Panel42", "Panel43", "Panel44", "Panel45",
-                                   "Panel46", "Panel47", "Panel48", "Panel49"};
+// The group's tests, as many as the row table gives it.
+const std::size_t kTests = static_cast<std::size_t>(GroupRowCount(Group::kMultiThread));
+
+// Test t's slot and its accumulator in results.MtSum.
+Control SlotOf(std::size_t t) {
+  return RowAt(kMtFirstRow + static_cast<int>(t)).slot;
+}
+std::int32_t SumOf(const Results& results, std::size_t t) {
+  return results.MtSum[static_cast<std::size_t>(kMtFirstRow) + t].load();
+}
 
 // Tests whose kernels report `elapsed` ms; constants 1000 * (test + 1).
 MtTests FakeTests(std::function<std::int32_t(std::size_t test)> elapsed) {
   MtTests tests;
-  for (std::size_t t = 0; t < 8; ++t)
-    tests[t] = Row{[elapsed, t] { return elapsed(t); }, static_cast<std::int32_t>(1000 * (t + 1)),
-                   kSlots[t]};
+  for (std::size_t t = 0; t < kTests; ++t)
+    tests.push_back(Row{[elapsed, t] { return elapsed(t); },
+                        static_cast<std::int32_t>(1000 * (t + 1)), SlotOf(t)});
   return tests;
 }
 
 // What the window thread itself writes for n workers per test.
 std::vector<std::string> ExpectedOwnLog(int n, std::int32_t score) {
-  std::vector<std::string> log = {"Panel42=", "Pump"};
-  for (int t = 0; t < 8; ++t) {
+  std::vector<std::string> log = {std::string(platform::ControlName(SlotOf(0))) + "=", "Pump"};
+  for (std::size_t t = 0; t < kTests; ++t) {
     for (int k = 1; k <= n; ++k) {
-      log.push_back(std::string(kSlotNames[t]) + "=" + std::to_string(k));
+      log.push_back(std::string(platform::ControlName(SlotOf(t))) + "=" + std::to_string(k));
       if (t == 0 && k % 2 == 0) log.push_back("Label54=MT Score " + std::to_string(k) + "T:");
       log.push_back("Pump");
     }
@@ -55,21 +61,22 @@ TEST(MultiThreadGroupTest, SequencesForProcessorCounts) {
                           ++runs;
                           return 10;
                         }));
-    EXPECT_EQ(runs.load(), 8 * n) << n;
+    EXPECT_EQ(runs.load(), static_cast<int>(kTests) * n) << n;
     // Test t's workers each add 100 * (t + 1): sum 100 * (t + 1) * n.
     std::int32_t total = 0;
-    for (std::size_t t = 0; t < 8; ++t) {
-      EXPECT_EQ(results.MtSum[t].load(), 100 * static_cast<int>(t + 1) * n) << n;
-      total += results.MtSum[t].load();
+    for (std::size_t t = 0; t < kTests; ++t) {
+      EXPECT_EQ(SumOf(results, t), 100 * static_cast<int>(t + 1) * n) << n;
+      total += SumOf(results, t);
     }
-    EXPECT_EQ(results.MtScore, total / 8);
-    EXPECT_EQ(screen.OwnLog(), ExpectedOwnLog(n, total / 8)) << n;
+    const std::int32_t mean = total / static_cast<std::int32_t>(kTests);
+    EXPECT_EQ(results.MtScore, mean);
+    EXPECT_EQ(screen.OwnLog(), ExpectedOwnLog(n, mean)) << n;
 
     // The posted updates reach the slots at the next pumps: after one more
     // pump every slot shows its test's sum.
     screen.Pump();
-    for (std::size_t t = 0; t < 8; ++t)
-      EXPECT_EQ(screen.Text(kSlots[t]), std::to_string(results.MtSum[t].load())) << n;
+    for (std::size_t t = 0; t < kTests; ++t)
+      EXPECT_EQ(screen.Text(SlotOf(t)), std::to_string(SumOf(results, t))) << n;
     EXPECT_EQ(screen.Text(Control::Label54), "MT Score " + std::to_string(n) + "T:");
   }
 }
@@ -83,8 +90,8 @@ TEST(MultiThreadGroupTest, WorkerWithZeroMillisecondsAddsNothing) {
                         if (t == 2 && calls++ == 0) return 0;
                         return 10;
                       }));
-  EXPECT_EQ(results.MtSum[2].load(), 300);  // one mark of 3000 / 10
-  EXPECT_EQ(results.MtSum[1].load(), 400);
+  EXPECT_EQ(SumOf(results, 2), 300);  // one mark of 3000 / 10
+  EXPECT_EQ(SumOf(results, 1), 400);
   screen.Pump();
   EXPECT_EQ(screen.Text(Control::Panel44), "300");
 }
@@ -108,17 +115,18 @@ TEST(MultiThreadGroupTest, SumOverflowIsAnErrorOfTheRun) {
   MtTests tests = FakeTests([](std::size_t) { return 1; });
   tests[0].constant = 2000000000;  // two workers: 4e9 does not fit 32 bits
   EXPECT_THROW(RunMultiThreadGroup(screen, results, 2, tests), platform::AppError);
-  EXPECT_EQ(results.MtSum[0].load(), 2000000000);  // the first mark, not a wrapped sum
-  EXPECT_EQ(screen.Text(Control::Panel43), "");    // the group stopped after test 1
+  EXPECT_EQ(SumOf(results, 0), 2000000000);      // the first mark, not a wrapped sum
+  EXPECT_EQ(screen.Text(Control::Panel43), "");  // the group stopped after test 1
 }
 
 TEST(MultiThreadGroupTest, ResetsSumsAndScoreAtTheStart) {
   RecordingScreen screen;
   Results results;
-  for (auto& s : results.MtSum) s = 99999;
+  for (std::size_t t = 0; t < kTests; ++t) results.MtSum[kMtFirstRow + t] = 99999;
   results.MtScore = 77;
   RunMultiThreadGroup(screen, results, 1, FakeTests([](std::size_t) { return 0; }));
-  for (auto& s : results.MtSum) EXPECT_EQ(s.load(), 0);  // every worker failed quietly
+  for (std::size_t t = 0; t < kTests; ++t)
+    EXPECT_EQ(SumOf(results, t), 0) << t;  // every worker failed quietly
   EXPECT_EQ(results.MtScore, 0);
   EXPECT_EQ(screen.Text(Control::GroupBox3), "Multi Thread Speed: 0");
 }

@@ -205,7 +205,9 @@ TEST(ReportTest, DisturbedRowsAreNamed) {
   const Outcome text = Report(env, {"--bench"});
   EXPECT_EQ(text.status, 0);
   EXPECT_NE(text.out.find("  Your system scores: 37558 Mark!"), std::string::npos);
-  EXPECT_NE(text.out.find("\nDisturbed: 24 of 24 rows lost more than 5% of their time to other "
+  const std::string every = std::to_string(bench::kTimedRows);
+  EXPECT_NE(text.out.find("\nDisturbed: " + every + " of " + every +
+                          " rows lost more than 5% of their time to other "
                           "programs or the host\n"
                           "  ALU Fibonachi digits: 25.0% of its time lost (stolen by the host: "
                           "25.0%)\n"),
@@ -264,9 +266,11 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
                    "clock_hz": "Core realtime clock"}})"));
 
   const Json& bench = doc["benchmark"];
-  for (const char* group : {"alu", "fpu", "multi_thread"}) {
+  for (const bench::GroupDescription& g : bench::kGroupTable) {
+    const std::string group(g.key);
     ASSERT_TRUE(bench[group]["rows"].is_array()) << group;
-    EXPECT_EQ(bench[group]["rows"].size(), 8u) << group;
+    EXPECT_EQ(bench[group]["rows"].size(), static_cast<std::size_t>(bench::GroupRowCount(g.group)))
+        << group;
     EXPECT_TRUE(bench[group]["caption"].is_string()) << group;
     for (const Json& row : bench[group]["rows"]) {
       EXPECT_TRUE(row["key"].is_string());
@@ -1179,12 +1183,13 @@ TEST(ReportExplainTest, EachRowsLineFollowsTheStatusLine) {
     const bench::GroupRows& rows = g == 0   ? FakeMachine().benchmark.alu
                                    : g == 1 ? FakeMachine().benchmark.fpu
                                             : FakeMachine().benchmark.mt;
-    for (std::size_t i = 0; i < 8; ++i) {
+    ASSERT_EQ(rows.size(), group.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::int32_t constant = rows[i].constant;
-      const std::string line = g < 2 ? bench::ExplainMark(static_cast<int>(g * 8 + i), constant,
-                                                          {1000}, 2, constant / 1000)
-                                     : bench::ExplainMark(static_cast<int>(g * 8 + i), constant,
-                                                          {1000, 1000}, 2, 2 * (constant / 1000));
+      const int timed = bench::GroupRow(g, i);
+      const std::string line =
+          g < 2 ? bench::ExplainMark(timed, constant, {1000}, 2, constant / 1000)
+                : bench::ExplainMark(timed, constant, {1000, 1000}, 2, 2 * (constant / 1000));
       EXPECT_NE(o.out.find("\n  " + std::string(group.name) + " " +
                                std::string(group.rows[i].caption) + ": " + line + "\n",
                            section),
@@ -1203,9 +1208,11 @@ TEST(ReportExplainTest, EachRowsLineFollowsTheStatusLine) {
             std::string::npos);
   const Json doc = Json::parse(Report(FakeMachine(), {"--bench", "--explain", "--json"}).out);
   EXPECT_EQ(doc["benchmark"]["multi_thread"]["rows"][1]["explanation"],
-            bench::ExplainMark(17, 22000000, {1000, 1000}, 2, 44000));
+            bench::ExplainMark(bench::RowOfKey(bench::Group::kMultiThread, "factorial_formula"),
+                               22000000, {1000, 1000}, 2, 44000));
   EXPECT_EQ(doc["benchmark"]["alu"]["rows"][0]["explanation"],
-            bench::ExplainMark(0, 19000000, {1000}, 2, 19000));
+            bench::ExplainMark(bench::RowOfKey(bench::Group::kAlu, "fibonachi_digits"), 19000000,
+                               {1000}, 2, 19000));
 }
 
 TEST(ReportFormatTest, UsageErrorsOfTheNewOptions) {
@@ -1313,8 +1320,9 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   for (const auto& [group, key] : {std::pair{"alu", "alu_score"}, std::pair{"fpu", "fpu_score"},
                                    std::pair{"multi_thread", "mt_score"}})
     EXPECT_EQ(one("velistra_benchmark_score", {{"group", group}}), b[key].get<double>());
-  EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), 24u);
-  EXPECT_EQ(e.Find("velistra_benchmark_row_info").size(), 24u);
+  const std::size_t every_row = bench::kTimedRows;
+  EXPECT_EQ(e.Find("velistra_benchmark_mark").size(), every_row);
+  EXPECT_EQ(e.Find("velistra_benchmark_row_info").size(), every_row);
   EXPECT_EQ(one("velistra_benchmark_total_score"), b["total_score"].get<double>());
   EXPECT_EQ(one("velistra_benchmark_workers"), 2);
 
@@ -1322,7 +1330,7 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   // figures (another clock, other kernel times) give the same series.
   report::ReportEnvironment other = WithWrongValuesInRow2(FakeMachine());
   other.startup.measure_clock = [] { return sysinfo::ClockReading{"3000.5", 3000.5e6}; };
-  for (int i = 0; i < 8; ++i) other.benchmark.alu[i].kernel = [] { return 1234; };
+  for (bench::Row& row : other.benchmark.alu) row.kernel = [] { return 1234; };
   const auto series = [](const std::string& text) {
     std::set<std::string> keys;
     for (const auto& s : testing_support::ParseExposition(text).samples) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Comparison.h"
+#include "ExpositionParser.h"
 #include "FakeMachine.h"
 #include "Report.h"
 #include "ReportRun.h"
@@ -74,7 +75,8 @@ report::ReportEnvironment FakeMachine(const std::string& folder, std::vector<int
   env.startup = testing_support::FakeStartup(facts);
   env.benchmark = testing_support::FakeBenchmark();
   auto run = std::make_shared<int>(0);
-  for (int i = 0; i < 8; ++i) env.benchmark.fpu[i].kernel = [i] { return 1000 + i; };
+  for (std::size_t i = 0; i < env.benchmark.fpu.size(); ++i)
+    env.benchmark.fpu[i].kernel = [i] { return 1000 + static_cast<std::int32_t>(i); };
   env.benchmark.alu[0].kernel = [run, slow_runs] {
     ++*run;
     return std::find(slow_runs.begin(), slow_runs.end(), *run) != slow_runs.end() ? 2000 : 1000;
@@ -371,13 +373,15 @@ Total Score                      37558     40000   1.065  *
   const Json doc = Json::parse(json.out);
   EXPECT_EQ(doc["a"]["file"], a);
   EXPECT_EQ(doc["b"]["program"], "velistra");
-  ASSERT_EQ(doc["rows"].size(), 28u);
+  // The timed rows, the three group scores and the total.
+  const std::size_t alu_score = bench::kTimedRows;
+  ASSERT_EQ(doc["rows"].size(), alu_score + 4);
   EXPECT_EQ(doc["rows"][0], Json::parse(R"({"row": "ALU Fibonachi digits", "a": 19000.0,
                                             "b": 38000.0, "ratio": 2.0, "differs": true,
                                             "a_disturbed": false, "b_disturbed": false})"));
   // The scores are no repeated figures: their difference is not judged.
-  EXPECT_EQ(doc["rows"][24]["row"], "ALU Score");
-  EXPECT_EQ(doc["rows"][24]["differs"], nullptr);
+  EXPECT_EQ(doc["rows"][alu_score]["row"], "ALU Score");
+  EXPECT_EQ(doc["rows"][alu_score]["differs"], nullptr);
   EXPECT_EQ(doc["rows"][1]["differs"], false);
   EXPECT_EQ(doc["rows"][21]["ratio"], nullptr);
 }
@@ -416,8 +420,9 @@ TEST(CompareTest, DisturbedRowsAreMarkedOnTheirSide) {
   EXPECT_EQ(rows[0]["a_disturbed"], false);
   EXPECT_EQ(rows[0]["b_disturbed"], true);
   EXPECT_EQ(rows[10]["a_disturbed"], true);
-  EXPECT_EQ(rows[24]["a_disturbed"], false);  // ALU Score
-  EXPECT_EQ(rows[27]["a_disturbed"], true);   // Total Score
+  const std::size_t alu_score = bench::kTimedRows;      // after the timed rows
+  EXPECT_EQ(rows[alu_score]["a_disturbed"], false);     // ALU Score
+  EXPECT_EQ(rows[alu_score + 3]["a_disturbed"], true);  // Total Score
 
   // Undisturbed on both sides: no column and no note.
   const Outcome clean = Report(FakeMachine(FreshFolder("unused")),
@@ -667,6 +672,67 @@ TEST(CompareTest, ControlCharactersOfAFileReachNoOutputRaw) {
       EXPECT_EQ(Json::parse(o.out)["a"]["version"], record.version);
     else
       EXPECT_NE(o.out.find("velistra-report 2.0?6n??[2J"), std::string::npos) << o.out;
+  }
+}
+
+// Each timed row keeps its own place from the run through the record, the
+// file read back, the comparison and the metrics. Its kernel takes 1000 +
+// its timed row's number of ms, so a row counted into another group, or a
+// group given another group's count of rows, shows as a wrong mark, key,
+// name or count. Every count and place here comes from the row table, so
+// the check holds as it is for a table whose groups differ in size.
+TEST(GroupSizesTest, EveryRowKeepsItsPlaceFromRunToFileComparisonAndMetrics) {
+  report::ReportEnvironment env = FakeMachine(FreshFolder("unused"));
+  for (std::size_t g = 0; g < bench::kGroupTable.size(); ++g) {
+    bench::GroupRows& rows = g == 0   ? env.benchmark.alu
+                             : g == 1 ? env.benchmark.fpu
+                                      : env.benchmark.mt;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      rows[i].kernel = [ms = 1000 + bench::GroupRow(g, i)] { return ms; };
+  }
+  const Outcome run = Report(env, {"--bench", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const results::ResultRecord record = results::ParseRecord(run.out, "run.json");
+  const results::ResultRecord read = results::ParseRecord(results::RecordText(record), "read.json");
+  EXPECT_EQ(read.benchmark, record.benchmark);
+  const results::Comparison compared = results::Compare(record, "a", read, "b");
+  ASSERT_EQ(compared.rows.size(), static_cast<std::size_t>(bench::kTimedRows) + 4);
+  const Outcome metrics = Report(env, {"--bench", "--format", "prometheus"});
+  ASSERT_EQ(metrics.status, 0) << metrics.err;
+  const testing_support::Exposition exposition = testing_support::ParseExposition(metrics.out);
+
+  for (std::size_t g = 0; g < bench::kGroupTable.size(); ++g) {
+    const bench::GroupDescription& group = bench::kGroupTable[g];
+    const results::BenchGroup& out = read.benchmark.groups[g];
+    ASSERT_EQ(out.rows.size(), static_cast<std::size_t>(bench::GroupRowCount(group.group)))
+        << group.key;
+    std::int32_t sum = 0;
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+      const int timed = bench::GroupRow(g, i);
+      const bench::RowDescription& d = bench::RowAt(timed);
+      SCOPED_TRACE(bench::TimedRowName(timed));
+      // The fake machine runs each multi-thread test on two workers.
+      const std::int32_t workers = group.group == bench::Group::kMultiThread ? 2 : 1;
+      const std::int32_t ms = 1000 + timed;
+      const std::int32_t mark = workers * (d.constant / ms);
+      sum += mark;
+      EXPECT_EQ(d.group, group.group);
+      EXPECT_EQ(out.rows[i].key, d.key);
+      EXPECT_EQ(out.rows[i].mark, mark);
+      EXPECT_EQ(out.rows[i].elapsed_ms, std::vector<std::int32_t>(workers, ms));
+      const results::ComparedRow& row = compared.rows[static_cast<std::size_t>(timed)];
+      EXPECT_EQ(row.name, bench::TimedRowName(timed));
+      EXPECT_EQ(row.a, mark);
+      const auto samples =
+          exposition.Find("velistra_benchmark_mark",
+                          {{"group", std::string(group.key)}, {"row", std::string(d.key)}});
+      ASSERT_EQ(samples.size(), 1u);
+      EXPECT_EQ(samples[0].value, mark);
+    }
+    // The group's score is the mean of its own rows' marks.
+    const std::int32_t score = sum / static_cast<std::int32_t>(out.rows.size());
+    EXPECT_EQ(record.benchmark.groups[g].score, score) << group.key;
+    EXPECT_EQ(compared.rows[static_cast<std::size_t>(bench::kTimedRows) + g].a, score);
   }
 }
 

@@ -110,14 +110,16 @@ TEST(ComparisonDialogEdgesTest, FitsTheScreenShowsTheScoresAndCloses) {
             "B: b.json (2026-12-02T11:30:00Z, Other CPU 4000 [3000.000 Mhz])");
 
   const QTableWidget& table = *dialog->Table();
-  ASSERT_EQ(table.rowCount(), 28);
+  // The timed rows, then the three group scores and the total.
+  const int alu_score = bench::kTimedRows;
+  ASSERT_EQ(table.rowCount(), alu_score + 4);
   const auto row = [&](int r) {
     return QStringList{Cell(table, r, 0), Cell(table, r, 1), Cell(table, r, 2), Cell(table, r, 3)};
   };
-  EXPECT_EQ(row(24), QStringList({"ALU Score", "23937", "26367", "1.102"}));
-  EXPECT_EQ(row(25), QStringList({"FPU Score", "25000", "23250", "0.930"}));
-  EXPECT_EQ(row(26), QStringList({"MT Score", "39500", "39375", "0.997"}));
-  EXPECT_EQ(row(27), QStringList({"Total Score", "37558", "40000", "1.065 *"}));
+  EXPECT_EQ(row(alu_score), QStringList({"ALU Score", "23937", "26367", "1.102"}));
+  EXPECT_EQ(row(alu_score + 1), QStringList({"FPU Score", "25000", "23250", "0.930"}));
+  EXPECT_EQ(row(alu_score + 2), QStringList({"MT Score", "39500", "39375", "0.997"}));
+  EXPECT_EQ(row(alu_score + 3), QStringList({"Total Score", "37558", "40000", "1.065 *"}));
 
   auto* buttons = dialog->findChild<QDialogButtonBox*>();
   ASSERT_NE(buttons, nullptr);
@@ -147,9 +149,10 @@ TEST(ComparisonDialogEdgesTest, DisturbedFiguresAreMarkedOnTheirSide) {
   }
   EXPECT_EQ(Cell(table, 0, 1), "19000");
   EXPECT_EQ(Cell(table, 1, 1), "22000" + mark);
-  EXPECT_EQ(Cell(table, 24, 1), "23937" + mark);  // ALU Score
-  EXPECT_EQ(Cell(table, 25, 1), "25000");         // FPU Score
-  EXPECT_EQ(Cell(table, 27, 1), "37558" + mark);  // Total Score
+  const int alu_score = bench::kTimedRows;  // after the timed rows
+  EXPECT_EQ(Cell(table, alu_score, 1), "23937" + mark);
+  EXPECT_EQ(Cell(table, alu_score + 1, 1), "25000");         // FPU Score
+  EXPECT_EQ(Cell(table, alu_score + 3, 1), "37558" + mark);  // Total Score
   EXPECT_TRUE(Find<QLabel>(dialog, "ComparisonNote")->text().contains(QChar(0x2020)));
 }
 

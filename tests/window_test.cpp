@@ -345,8 +345,8 @@ TEST(BenchmarkPageTest, RowsCaptionsAndSlotsAtStart) {
 // meanwhile) on a two-processor machine whose priority is left alone.
 bench::BenchmarkSetup FakeKernels(std::function<void(int)> during_alu_row = {}) {
   bench::BenchmarkSetup k = testing_support::FakeBenchmark();
-  for (int i = 0; i < 8; ++i)
-    k.alu[i].kernel = [i, during_alu_row] {
+  for (std::size_t i = 0; i < k.alu.size(); ++i)
+    k.alu[i].kernel = [i = static_cast<int>(i), during_alu_row] {
       if (during_alu_row) during_alu_row(i);
       return 1000;
     };
@@ -397,24 +397,28 @@ TEST(RunCommandTest, EachMarkExplainsItselfInItsHintAfterARun) {
   ShowStarted(form);
   const bench::BenchmarkSetup setup = FakeKernels();
   form.SetBenchmarkSetup(setup);
-  const char* const mark_slots[] = {
-      "Panel25", "Panel26", "Panel27", "Panel28", "Panel29", "Panel30", "Panel31", "Panel32",
-      "Panel33", "Panel34", "Panel35", "Panel36", "Panel37", "Panel38", "Panel39", "Panel40",
-      "Panel42", "Panel43", "Panel44", "Panel45", "Panel46", "Panel47", "Panel48", "Panel49"};
-  for (const char* slot : mark_slots) EXPECT_EQ(Find(form, slot)->toolTip(), "") << slot;
+  // Every timed row's slot, by the object name the form gives it.
+  const auto slot_name = [](int row) {
+    return std::string(platform::ControlName(bench::RowAt(row).slot));
+  };
+  for (int row = 0; row < bench::kTimedRows; ++row)
+    EXPECT_EQ(Find(form, slot_name(row).c_str())->toolTip(), "") << slot_name(row);
   RunToEnd(form);
-  for (int row = 0; row < 24; ++row) {
-    const bench::Row& r = row < 8    ? setup.alu[static_cast<std::size_t>(row)]
-                          : row < 16 ? setup.fpu[static_cast<std::size_t>(row - 8)]
-                                     : setup.mt[static_cast<std::size_t>(row - 16)];
+  for (int row = 0; row < bench::kTimedRows; ++row) {
+    const bench::Group group = bench::RowAt(row).group;
+    const bench::GroupRows& rows = group == bench::Group::kAlu   ? setup.alu
+                                   : group == bench::Group::kFpu ? setup.fpu
+                                                                 : setup.mt;
+    const bench::Row& r = rows[static_cast<std::size_t>(row - bench::GroupFirstRow(group))];
+    const bool single = row < bench::kMtFirstRow;
     const std::int32_t mark = r.constant / 1000;
-    const std::string line = row < 16
+    const std::string line = single
                                  ? bench::ExplainMark(row, r.constant, {1000}, 2, mark)
                                  : bench::ExplainMark(row, r.constant, {1000, 1000}, 2, 2 * mark);
     // The slot's text stays the mark; the hint says what it stands for.
-    EXPECT_EQ(LabelText(form, mark_slots[row]), QString::number(row < 16 ? mark : 2 * mark));
-    EXPECT_EQ(Find(form, mark_slots[row])->toolTip(), QString::fromStdString(line))
-        << mark_slots[row];
+    const std::string slot = slot_name(row);
+    EXPECT_EQ(LabelText(form, slot.c_str()), QString::number(single ? mark : 2 * mark));
+    EXPECT_EQ(Find(form, slot.c_str())->toolTip(), QString::fromStdString(line)) << slot;
   }
 }
 
@@ -429,7 +433,7 @@ TEST(RunCommandTest, SecondRunDuringARunIsIgnored) {
                [&] { QTest::mouseClick(Find<QPushButton>(form, "Button1"), Qt::LeftButton); });
   }));
   RunToEnd(form);
-  EXPECT_EQ(kernel_calls, 8);
+  EXPECT_EQ(kernel_calls, bench::GroupRowCount(bench::Group::kAlu));  // one run's ALU rows
   EXPECT_EQ(LabelText(form, "Panel28"), "24500");
 }
 
@@ -1131,7 +1135,7 @@ TEST(ComparisonDialogTest, ShowsTheRowsAndClosesOnEsc) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   const QTableWidget* table = dialog->Table();
-  ASSERT_EQ(table->rowCount(), 28);  // 24 rows, 3 group scores, the total
+  ASSERT_EQ(table->rowCount(), bench::kTimedRows + 4);  // the rows, 3 group scores, the total
   const auto row = [table](int r) {
     QStringList cells;
     for (int c = 0; c < 4; ++c) cells << table->item(r, c)->text();
