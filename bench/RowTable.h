@@ -164,8 +164,13 @@ constexpr bool MultiThreadRowsRepeatTheirRows() {
   }
   return true;
 }
+// GCC's null-pointer checks (-fsanitize=null, part of the
+// UndefinedBehaviorSanitizer build) make a comparison of function addresses
+// no constant expression; the other builds check the table.
+#ifndef VELISTRA_SANITIZE_UNDEFINED
 static_assert(MultiThreadRowsRepeatTheirRows(),
               "a multi-thread row repeats the kernel, work, constant and names of its row");
+#endif
 
 // A kernel with module-level state (NonAttackQueens) would have its workers
 // overwrite one another's state: it gets no worker class and no
@@ -179,8 +184,10 @@ constexpr bool GlobalStateStaysOnOneThread() {
   }
   return true;
 }
+#ifndef VELISTRA_SANITIZE_UNDEFINED
 static_assert(GlobalStateStaysOnOneThread(),
               "a kernel with module-level state runs on one thread only: no worker class for it");
+#endif
 
 struct GroupDescription {
   Group group;
