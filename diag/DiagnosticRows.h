@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "RowTest.h"
+#include "RowTestCall.h"
 #include "Screen.h"
 
 namespace diag {
