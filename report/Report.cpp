@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
 
-#include <ctime>
 #include <exception>
 #include <new>
 #include <sstream>
