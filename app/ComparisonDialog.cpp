@@ -170,9 +170,11 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
       return item;
     };
     put(kRow, QString::fromStdString(row.name), Qt::AlignLeft);
-    const auto figure = [&](int column, double value, bool disturbed) {
-      QTableWidgetItem* item =
-          put(column, Figure(value) + (disturbed ? kDisturbedMark : QString()), Qt::AlignRight);
+    const auto figure = [&](int column, const std::optional<double>& value, bool disturbed) {
+      QTableWidgetItem* item = put(
+          column,
+          (value ? Figure(*value) : QStringLiteral("-")) + (disturbed ? kDisturbedMark : QString()),
+          Qt::AlignRight);
       if (disturbed) item->setToolTip(disturbed_tip);
     };
     figure(kA, row.a, row.a_disturbed);

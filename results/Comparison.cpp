@@ -14,7 +14,7 @@ namespace {
 
 // What a file says of one figure: the mark (or its median) and its range.
 struct Figure {
-  double value;
+  std::optional<double> value;
   std::optional<double> range;
 };
 
@@ -23,12 +23,19 @@ Figure FigureOf(double mark, const std::optional<Spread>& spread) {
   return {spread->median, spread->max - spread->min};
 }
 
+Figure FigureOf(const BenchRow* row) {
+  if (row == nullptr) return {};
+  return FigureOf(row->mark, row->spread);
+}
+
 ComparedRow CompareFigures(std::string name, const Figure& a, const Figure& b, bool a_disturbed,
                            bool b_disturbed) {
   ComparedRow row{std::move(name), a.value,     b.value,    std::nullopt,
                   std::nullopt,    a_disturbed, b_disturbed};
-  if (a.value != 0) row.ratio = b.value / a.value;
-  if (a.range && b.range) row.differs = std::fabs(b.value - a.value) > std::max(*a.range, *b.range);
+  if (!a.value || !b.value) return row;
+  if (*a.value != 0) row.ratio = *b.value / *a.value;
+  if (a.range && b.range)
+    row.differs = std::fabs(*b.value - *a.value) > std::max(*a.range, *b.range);
   return row;
 }
 
@@ -36,7 +43,9 @@ ResultSummary SummaryOf(const ResultRecord& r, const std::string& name) {
   return {name, r.program, r.version, r.time, ProcessorHeading(r)};
 }
 
-std::string Number(double v) {
+std::string Number(const std::optional<double>& figure) {
+  if (!figure) return "-";
+  const double v = *figure;
   char text[32];
   std::snprintf(text, sizeof text, v == std::floor(v) ? "%.0f" : "%.1f", v);
   return text;
@@ -74,11 +83,14 @@ Comparison Compare(const ResultRecord& a, const std::string& a_name, const Resul
   for (std::size_t g = 0; g < 3; ++g) {
     const BenchGroup& ga = a.benchmark.groups[g];
     const BenchGroup& gb = b.benchmark.groups[g];
-    for (std::size_t i = 0; i < ga.rows.size() && i < gb.rows.size(); ++i)
-      c.rows.push_back(CompareFigures(bench::TimedRowName(bench::GroupRow(g, i)),
-                                      FigureOf(ga.rows[i].mark, ga.rows[i].spread),
-                                      FigureOf(gb.rows[i].mark, gb.rows[i].spread),
-                                      ga.rows[i].disturbed, gb.rows[i].disturbed));
+    for (int i = 0; i < bench::GroupRowCount(bench::kGroupTable[g].group); ++i) {
+      const int at = bench::GroupRow(g, static_cast<std::size_t>(i));
+      const BenchRow* ra = RowWithKey(ga, bench::RowAt(at).key);
+      const BenchRow* rb = RowWithKey(gb, bench::RowAt(at).key);
+      c.rows.push_back(CompareFigures(bench::TimedRowName(at), FigureOf(ra), FigureOf(rb),
+                                      ra != nullptr && ra->disturbed,
+                                      rb != nullptr && rb->disturbed));
+    }
   }
   // The scores carry no spread of their own: their difference is not judged.
   bool a_any = false;
@@ -161,8 +173,8 @@ Json ComparisonJson(const Comparison& c) {
   Json rows = Json::array();
   for (const ComparedRow& r : c.rows)
     rows.push_back({{"row", r.name},
-                    {"a", r.a},
-                    {"b", r.b},
+                    {"a", r.a ? Json(*r.a) : Json(nullptr)},
+                    {"b", r.b ? Json(*r.b) : Json(nullptr)},
                     {"ratio", r.ratio ? Json(*r.ratio) : Json(nullptr)},
                     {"differs", r.differs ? Json(*r.differs) : Json(nullptr)},
                     {"a_disturbed", r.a_disturbed},

@@ -15,9 +15,11 @@ namespace results {
 
 struct ComparedRow {
   std::string name;  // "ALU Fibonachi digits", ..., "ALU Score", ..., "Total Score"
-  double a{};        // the mark, or its median when the run was repeated
-  double b{};
-  std::optional<double> ratio;  // b / a; none when a is 0
+  // The mark, or its median when the run was repeated; none when that
+  // result lacks the row (a file written before the row was added).
+  std::optional<double> a;
+  std::optional<double> b;
+  std::optional<double> ratio;  // b / a; none when a is 0 or either is missing
   // Whether the two differ by more than their spread: known only when both
   // files carry one (runs with --repeat).
   std::optional<bool> differs;

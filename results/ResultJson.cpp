@@ -169,16 +169,31 @@ std::vector<std::string> Texts(const Reader& r, const Json& object, const std::s
 
 // A group's rows, each given its key from the row table: version 1 files
 // name rows by caption only, and version 2 files must list the same rows.
+// Rows of version 1 files stand in table order, one for each row. Later
+// files name each row by its key: they are taken by key, whatever their
+// order, and a row of this program that a file lacks (one written before
+// the row was added) stays missing rather than shifting its neighbours.
 void ReadRows(const Reader& r, const Json& g, int version, const std::string& path,
               std::size_t group, BenchGroup& out) {
   const Json& rows = r.Member(g, "rows", path);
-  const int count = bench::GroupRowCount(bench::kGroupTable[group].group);
-  if (!rows.is_array() || rows.size() != static_cast<std::size_t>(count))
+  const bench::Group which = bench::kGroupTable[group].group;
+  const int count = bench::GroupRowCount(which);
+  if (!rows.is_array()) r.NotAResultFile(path + "rows is not a list");
+  if (version == 1 ? rows.size() != static_cast<std::size_t>(count)
+                   : rows.size() > static_cast<std::size_t>(count))
     r.NotAResultFile(path + "rows does not hold " + std::to_string(count) + " rows");
+  std::vector<std::pair<int, BenchRow>> taken;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string p = path + "rows[" + std::to_string(i) + "].";
     const Json& row = rows[i];
-    const bench::RowDescription& d = bench::RowAt(bench::GroupRow(group, i));
+    int at = bench::GroupRow(group, i);
+    if (version != 1) {
+      at = bench::RowOfKey(which, r.String(row, "key", p));
+      if (at < 0) r.NotAResultFile(p + "key names no row of this group");
+      for (const auto& [before, unused] : taken)
+        if (before == at) r.NotAResultFile(p + "key names a row given before");
+    }
+    const bench::RowDescription& d = bench::RowAt(at);
     BenchRow b;
     b.key = d.key;
     b.caption = r.String(row, "caption", p);
@@ -187,8 +202,6 @@ void ReadRows(const Reader& r, const Json& g, int version, const std::string& pa
       b.lost_ratio = r.Number(row, "lost_percent", p, 0, 100) / 100.0;
       b.steal_ratio = r.Number(row, "steal_percent", p, 0, 100) / 100.0;
     } else {
-      if (r.String(row, "key", p) != d.key)
-        r.NotAResultFile(p + "key is not \"" + std::string(d.key) + "\"");
       b.lost_ratio = r.Number(row, "lost_ratio", p, 0, 1);
       b.steal_ratio = r.Number(row, "steal_ratio", p, 0, 1);
       if (row.contains("worker_error")) b.worker_error = r.String(row, "worker_error", p);
@@ -206,8 +219,11 @@ void ReadRows(const Reader& r, const Json& g, int version, const std::string& pa
     }
     if (row.contains("explanation")) b.explanation = r.String(row, "explanation", p);
     b.spread = r.OptionalSpread(row, p);
-    out.rows.push_back(std::move(b));
+    taken.emplace_back(at, std::move(b));
   }
+  std::sort(taken.begin(), taken.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto& [at, row] : taken) out.rows.push_back(std::move(row));
 }
 
 BenchGroup ReadGroup(const Reader& r, const Json& benchmark, int version, std::size_t group) {

@@ -56,14 +56,20 @@ Benchmark WithSpread(const std::vector<Benchmark>& runs) {
 
 namespace results {
 
+const BenchRow* RowWithKey(const BenchGroup& group, std::string_view key) {
+  for (const BenchRow& row : group.rows)
+    if (row.key == key) return &row;
+  return nullptr;
+}
+
 std::vector<std::string> DisturbedLines(const Benchmark& b) {
   std::vector<std::string> lines;
   for (std::size_t g = 0; g < b.groups.size(); ++g)
-    for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i) {
-      const BenchRow& row = b.groups[g].rows[i];
+    for (const BenchRow& row : b.groups[g].rows) {
       if (!row.disturbed) continue;
-      lines.push_back(
-          bench::LossLine(bench::GroupRow(g, i), bench::RowLoss{row.lost_ratio, row.steal_ratio}));
+      const int at = bench::RowOfKey(bench::kGroupTable[g].group, row.key);
+      if (at >= 0)
+        lines.push_back(bench::LossLine(at, bench::RowLoss{row.lost_ratio, row.steal_ratio}));
     }
   return lines;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace results {
@@ -67,9 +68,14 @@ struct BenchGroup {
   std::string key;      // "alu", "fpu", "multi_thread"
   std::string caption;  // "ALU Speed", ...
   std::int32_t score{};
+  // In run order. A result file written before a row was added lacks that
+  // row: find a row by its key, not by its place.
   std::vector<BenchRow> rows;
   bool operator==(const BenchGroup&) const = default;
 };
+
+// The row of `group` with `key`, or none when the result lacks it.
+const BenchRow* RowWithKey(const BenchGroup& group, std::string_view key);
 
 struct Benchmark {
   std::array<BenchGroup, 3> groups;  // ALU, FPU, multi-thread

@@ -386,6 +386,42 @@ Total Score                      37558     40000   1.065  *
   EXPECT_EQ(doc["rows"][21]["ratio"], nullptr);
 }
 
+// A file written before a row was added lacks it: the file is still read,
+// its other rows keep their keys whatever their order in it, and the
+// comparison shows the missing row as "-" with no ratio.
+TEST(CompareTest, AFileWithoutARowOfThisProgramIsComparedByKey) {
+  const std::string folder = FreshFolder("older");
+  fs::create_directories(folder);
+  Json doc = Json::parse(results::RecordText(results::LoadRecord(kFixtures + "/a.json")));
+  Json& fpu = doc["benchmark"]["fpu"]["rows"];
+  fpu.erase(2);  // FPU Digit Pi
+  std::swap(fpu[0], fpu[1]);
+  WriteFile(folder + "/older.json", doc.dump());
+  const results::ResultRecord older = results::LoadRecord(folder + "/older.json");
+  const std::vector<results::BenchRow>& rows = older.benchmark.groups[1].rows;
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(bench::GroupRowCount(bench::Group::kFpu)) - 1);
+  EXPECT_EQ(rows[0].key, bench::RowAt(bench::GroupRow(1, 0)).key);
+  EXPECT_EQ(rows[2].key, bench::RowAt(bench::GroupRow(1, 3)).key);
+
+  const Outcome o = Report(FakeMachine(FreshFolder("unused")),
+                           {"--compare", folder + "/older.json", kFixtures + "/b.json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("\nFPU Hyperbolic cosecant          27500     27500   1.000\n"
+                       "FPU Hyperbolic tangent           23000     23000   1.000\n"
+                       "FPU Digit Pi                         -     14000       -\n"),
+            std::string::npos)
+      << o.out;
+  const Outcome json =
+      Report(FakeMachine(FreshFolder("unused")),
+             {"--compare", folder + "/older.json", kFixtures + "/b.json", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json pi = Json::parse(json.out)["rows"][bench::GroupRow(1, 2)];
+  EXPECT_EQ(pi["row"], "FPU Digit Pi");
+  EXPECT_EQ(pi["a"], nullptr);
+  EXPECT_EQ(pi["b"], 14000.0);
+  EXPECT_EQ(pi["ratio"], nullptr);
+}
+
 // Rows that lost their time to other programs are marked on the side
 // that was disturbed, and so are the scores they count in: a result whose
 // rows were all disturbed does not read as the machine's own slowdown.
@@ -585,6 +621,16 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
       {"spread_1e308.json", changed(current, "/benchmark/alu/rows/0/spread"_json_pointer, spread),
        ": not a result file of Velistra Multi Core (benchmark.alu.rows[0].spread.median is not a "
        "number from 0 to 2147483647)"},
+      // Rows are taken by key: one this program does not know, or one given
+      // twice, is no row of a result.
+      {"unknown_key.json", changed(current, "/benchmark/fpu/rows/3/key"_json_pointer, "warp"),
+       ": not a result file of Velistra Multi Core (benchmark.fpu.rows[3].key names no row of "
+       "this group)"},
+      {"twice.json",
+       changed(current, "/benchmark/fpu/rows/3"_json_pointer,
+               current["benchmark"]["fpu"]["rows"][1]),
+       ": not a result file of Velistra Multi Core (benchmark.fpu.rows[3].key names a row given "
+       "before)"},
       {"clock_negative.json", changed(current, "/processor/clock_hz"_json_pointer, -2.4e9),
        ": not a result file of Velistra Multi Core (processor.clock_hz is not a finite number of "
        "at least 0)"},
