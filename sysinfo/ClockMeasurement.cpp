@@ -66,17 +66,21 @@ ClockReading MeasureClock() {
 void DependentAdditions(std::int64_t rounds) {
   if (rounds <= 0) return;
   std::uint64_t value = 0;
+  std::uint64_t one = 1;
   // Each addition needs the one before: the chain runs one per cycle,
-  // whatever the core's width; the loop's own counting runs beside it.
+  // whatever the core's width; the loop's own counting runs beside it. The
+  // addend is a register, not an immediate: newer cores fold chains of
+  // immediate additions at register renaming and run several per cycle,
+  // which read as a clock several times the real one.
   asm volatile(
       ".p2align 6\n"
       "1:\n\t"
       ".rept 64\n\t"
-      "addq $1, %[value]\n\t"
+      "addq %[one], %[value]\n\t"
       ".endr\n\t"
       "decq %[rounds]\n\t"
       "jnz 1b\n"
-      : [value] "+r"(value), [rounds] "+r"(rounds)
+      : [value] "+r"(value), [rounds] "+r"(rounds), [one] "+r"(one)
       :
       : "cc");
 }
