@@ -40,6 +40,10 @@ Json DiagnosticJson(const Diagnostic& d) {
                                     {"text", w->text}};
     if (const auto& w = row.first_wrong_value; w && w->thread > 0)
       entry["first_wrong_value"]["thread"] = w->thread;
+    if (const auto& w = row.first_wrong_value; w && w->differing_bits) {
+      entry["first_wrong_value"]["differing_bits"] = *w->differing_bits;
+      entry["first_wrong_value"]["differing_bit_count"] = w->differing_bit_count;
+    }
     if (!row.hardware_reported.empty()) entry["hardware_reported"] = row.hardware_reported;
     if (const auto& r = row.rate)
       entry["rate"] = {{"unit", r->unit},

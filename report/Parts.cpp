@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "DifferingBits.h"
 #include "Pages.h"
 #include "Settings.h"
 
@@ -109,14 +110,21 @@ namespace {
 
 std::optional<FirstWrongValue> FirstWrongValueOf(const std::optional<diag::WrongValue>& wrong) {
   if (!wrong) return std::nullopt;
-  return FirstWrongValue{wrong->pass,
-                         wrong->check,
-                         wrong->place == diag::Place::kIteration,
-                         wrong->where,
-                         diag::HexText(wrong->expected),
-                         diag::HexText(wrong->found),
-                         diag::WrongValueText(*wrong),
-                         wrong->thread};
+  FirstWrongValue out{wrong->pass,
+                      wrong->check,
+                      wrong->place == diag::Place::kIteration,
+                      wrong->where,
+                      diag::HexText(wrong->expected),
+                      diag::HexText(wrong->found),
+                      diag::WrongValueText(*wrong),
+                      wrong->thread,
+                      std::nullopt,
+                      0};
+  if (const auto d = diag::BitsThatDiffer(wrong->expected, wrong->found)) {
+    out.differing_bits = diag::HexText(d->mask);
+    out.differing_bit_count = d->count;
+  }
+  return out;
 }
 
 std::optional<RowLoad> LoadOf(const std::optional<diag::RowLoad>& load) {

@@ -68,6 +68,10 @@ struct FirstWrongValue {
   // Of a row that ran on several threads, the one that met it (1 for the
   // first); 0 for a row on one thread.
   std::int32_t thread{};
+  // expected XOR found, as hexadecimal of the values' width, and how many
+  // bits it has set; none for a check of speed (a time has no bits).
+  std::optional<std::string> differing_bits;
+  std::int32_t differing_bit_count{};
 };
 
 // How fast a diagnostic row computed: the floating-point operations its

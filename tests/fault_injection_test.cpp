@@ -299,6 +299,7 @@ TEST(FaultInjectionTest, CountsAbove32BitsReachTheReportExactly) {
   EXPECT_EQ(d["rows"][1]["first_wrong_value"],
             Json::parse(R"({"pass": 1, "check": "known answers", "iteration": 3,
                             "expected": "0x0000000A", "found": "0x0000000B",
+                            "differing_bits": "0x00000001", "differing_bit_count": 1,
                             "text": "row 7, pass 1, known answers: iteration 3, expected 0x0000000A, found 0x0000000B"})"));
 }
 

@@ -20,6 +20,7 @@
 
 #include "AppError.h"
 #include "CommittedMemory.h"
+#include "DifferingBits.h"
 #include "FaultModels.h"
 #include "FloatingPoint.h"
 #include "RecordingScreen.h"
@@ -407,6 +408,39 @@ TEST(CacheTests, FindingsGetEveryWrongElementAndKeepTheFirst) {
                                  Bits64(r.pattern ^ (std::int64_t{1} << 42))}))
         << r.name;
   }
+}
+
+// What differs between the expected and the found value, bit by bit, for
+// each width a test compares; a time has no bits.
+TEST(DifferingBitsTest, MaskCountAndTextOfEveryWidth) {
+  struct Case {
+    Bits expected, found;
+    const char* mask;
+    int count;
+    const char* text;
+  };
+  const Bits one80 = Bits80(1.0L);
+  Bits three80 = one80;
+  three80.low ^= 0x81;
+  three80.high ^= 1;
+  const Case cases[] = {
+      {Bits64(0x5555), Bits64(0x5555 ^ (std::int64_t{1} << 40)), "0x0000010000000000", 1,
+       "1 bit differs: bit 40"},
+      {Bits64(7), Bits64(7), "0x0000000000000000", 0, ""},
+      {Bits32(0), Bits32(-1), "0xFFFFFFFF", 32, "32 bits differ, from bit 0 to bit 31"},
+      {Bits32(0x10), Bits32(0x13), "0x00000003", 2, "2 bits differ: bits 0, 1"},
+      {one80, Bits80(-1.0L), "0x80000000000000000000", 1, "1 bit differs: bit 79"},
+      {one80, three80, "0x00010000000000000081", 3, "3 bits differ: bits 0, 7, 64"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<DifferingBits> d = BitsThatDiffer(c.expected, c.found);
+    ASSERT_TRUE(d.has_value()) << c.mask;
+    EXPECT_EQ(HexText(d->mask), c.mask);
+    EXPECT_EQ(d->count, c.count) << c.mask;
+    EXPECT_EQ(DifferingBitsText(*d), c.text) << c.mask;
+  }
+  EXPECT_FALSE(BitsThatDiffer(Milliseconds(5), Milliseconds(9)).has_value());
+  EXPECT_FALSE(BitsThatDiffer(Bits32(1), Bits64(1)).has_value());
 }
 
 // ---- RAM tests ---------------------------------------------------------------------
