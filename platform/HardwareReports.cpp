@@ -2,10 +2,6 @@
 #include "HardwareReports.h"
 
 #include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,12 +9,13 @@
 #include <map>
 #include <utility>
 
+#include "SysFile.h"
+
 namespace platform {
 namespace {
 
-// A sysfs attribute is a line of text; proc/interrupts grows with the
-// processors (about 11 bytes per processor and line).
-constexpr std::size_t kAttributeLimit = 4096;
+// proc/interrupts grows with the processors (about 11 bytes per processor
+// and line).
 constexpr std::size_t kInterruptsLimit = 4 << 20;
 // Directories are scanned this far at most (a machine has a few thousand
 // processors at the very most).
@@ -31,51 +28,13 @@ constexpr std::int64_t kLowestMillidegrees = -273150;
 constexpr std::int64_t kHighestMillidegrees = 1000000;
 constexpr std::int64_t kHighestKhz = 100000000;
 
-// Up to `limit` bytes of a regular file; nothing for anything else. A FIFO
-// or a device put under a test root must not block or act: the file is
-// opened without waiting and checked before it is read.
-std::optional<std::string> ReadRegular(const std::string& path, std::size_t limit) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
-  std::string text;
-  while (text.size() < limit) {
-    const std::size_t old_size = text.size();
-    const std::size_t want = std::min<std::size_t>(4096, limit - old_size);
-    text.resize(old_size + want);
-    const ssize_t got = read(fd, text.data() + old_size, want);
-    if (got < 0 && errno == EINTR) {
-      text.resize(old_size);
-      continue;
-    }
-    if (got < 0) {
-      // sysfs answers a sensor that cannot be read with an error (EIO,
-      // ENODATA, EAGAIN): no figure.
-      close(fd);
-      return std::nullopt;
-    }
-    text.resize(old_size + static_cast<std::size_t>(got));
-    if (got == 0) break;
-  }
-  close(fd);
-  return text;
-}
-
-std::optional<std::string> Attribute(const std::string& path) {
-  return ReadRegular(path, kAttributeLimit);
-}
-
 std::optional<std::uint64_t> CountAt(const std::string& path) {
-  const std::optional<std::string> text = Attribute(path);
+  const std::optional<std::string> text = ReadAttribute(path);
   return text ? ParseCount(*text) : std::nullopt;
 }
 
 std::optional<std::int64_t> SignedAt(const std::string& path) {
-  const std::optional<std::string> text = Attribute(path);
+  const std::optional<std::string> text = ReadAttribute(path);
   return text ? ParseSigned(*text) : std::nullopt;
 }
 
@@ -142,7 +101,7 @@ void ReadMemoryErrors(const std::string& root, HardwareSnapshot& s) {
       for (const auto& [m, name] : NumberedEntries(dir, module)) {
         const std::string module_dir = dir + "/" + name;
         std::string where = mc + " " + name;
-        if (const std::optional<std::string> label = Attribute(module_dir + "/dimm_label")) {
+        if (const std::optional<std::string> label = ReadAttribute(module_dir + "/dimm_label")) {
           const std::string shown = ShownName(*label);
           if (!shown.empty()) where += " (" + shown + ")";
         }
@@ -155,7 +114,8 @@ void ReadMemoryErrors(const std::string& root, HardwareSnapshot& s) {
 }
 
 void ReadMachineChecks(const std::string& root, HardwareSnapshot& s) {
-  const std::optional<std::string> text = ReadRegular(root + "/proc/interrupts", kInterruptsLimit);
+  const std::optional<std::string> text =
+      ReadRegularFile(root + "/proc/interrupts", kInterruptsLimit);
   const std::optional<std::uint64_t> count = text ? InterruptCount(*text, "MCE") : std::nullopt;
   if (count) s.counters.push_back({CounterKind::kMachineCheck, "all processors", false, *count});
   s.available[static_cast<std::size_t>(HardwareSource::kMachineChecks)] = count.has_value();
@@ -206,7 +166,7 @@ void ReadTemperatures(const std::string& root, HardwareSnapshot& s) {
       inputs = NumberedEntries(dir, "temp", "_input");
     }
     std::string sensor = hwmon;
-    if (const std::optional<std::string> name = Attribute(hwmons + "/" + hwmon + "/name")) {
+    if (const std::optional<std::string> name = ReadAttribute(hwmons + "/" + hwmon + "/name")) {
       const std::string shown = ShownName(*name);
       if (!shown.empty()) sensor += " " + shown;
     }
@@ -214,7 +174,7 @@ void ReadTemperatures(const std::string& root, HardwareSnapshot& s) {
       const std::optional<std::int64_t> value = SignedAt(dir + "/" + input);
       if (!value || *value < kLowestMillidegrees || *value > kHighestMillidegrees) continue;
       std::string base = input.substr(0, input.size() - std::string_view("_input").size());
-      if (const std::optional<std::string> label = Attribute(dir + "/" + base + "_label")) {
+      if (const std::optional<std::string> label = ReadAttribute(dir + "/" + base + "_label")) {
         const std::string shown = ShownName(*label);
         if (!shown.empty()) base += " " + shown;
       }
@@ -222,14 +182,6 @@ void ReadTemperatures(const std::string& root, HardwareSnapshot& s) {
     }
   }
   s.available[static_cast<std::size_t>(HardwareSource::kTemperatures)] = !s.temperatures.empty();
-}
-
-// The text without the blanks and line breaks after it.
-std::string_view WithoutTrailingSpace(std::string_view text) {
-  while (!text.empty() &&
-         (text.back() == '\n' || text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-    text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
@@ -248,22 +200,6 @@ HardwareSnapshot ReadHardwareReports(const std::string& root) {
   ReadProcessors(base, s);
   ReadTemperatures(base, s);
   return s;
-}
-
-std::optional<std::uint64_t> ParseCount(std::string_view text) {
-  text = WithoutTrailingSpace(text);
-  std::uint64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<std::int64_t> ParseSigned(std::string_view text) {
-  text = WithoutTrailingSpace(text);
-  std::int64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 std::optional<std::uint64_t> InterruptCount(std::string_view interrupts, std::string_view name) {

@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+// ParseCount and ParseSigned, which read the counts, live there.
+#include "SysFile.h"
+
 namespace platform {
 
 // The counts a sound machine keeps still while it runs.
@@ -84,12 +87,6 @@ std::string HardwareRoot();
 
 // One reading of everything under `root`.
 HardwareSnapshot ReadHardwareReports(const std::string& root);
-
-// A sysfs count: decimal digits, then at most blanks and line breaks.
-// Nothing for anything else (empty, signed, garbage, beyond 64 bits).
-std::optional<std::uint64_t> ParseCount(std::string_view text);
-// The same with an optional leading '-', within the 64-bit range.
-std::optional<std::int64_t> ParseSigned(std::string_view text);
 
 // The sum over the processors of the line of `interrupts` (a text in the
 // format of /proc/interrupts) whose name is `name` ("MCE"); nothing when
