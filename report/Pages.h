@@ -27,8 +27,9 @@ using sysinfo::kCpuInfoPage;
 using sysinfo::kRamInfoPage;
 
 // The slots of the CPU Info page whose hints carry further facts.
-inline constexpr std::array<Control, 5> kCpuInfoHints = {
-    Control::Panel7, Control::Panel11, Control::Panel8, Control::Panel10, Control::Panel14};
+inline constexpr std::array<Control, 6> kCpuInfoHints = {Control::Panel7,  Control::Panel11,
+                                                         Control::Panel8,  Control::Panel9,
+                                                         Control::Panel10, Control::Panel14};
 
 // The slots of the Ram Info page whose hints say what the system reported
 // when its figures do not add up: the parts in use.

@@ -17,6 +17,7 @@
 
 #include "InfoPages.h"
 #include "RowTable.h"
+#include "TopologyText.h"
 
 namespace results {
 
@@ -251,6 +252,43 @@ void ReadVersion1(const Reader& r, const Json& doc, ResultRecord& record) {
   if (b.contains("workers")) bench.workers = r.Int(b, "workers", "benchmark.", 0);
 }
 
+// A value the machine did not tell is null.
+std::optional<std::int64_t> OptionalWhole(const Reader& r, const Json& object,
+                                          const std::string& key, const std::string& path,
+                                          std::int64_t high) {
+  const Json& v = r.Member(object, key, path);
+  if (v.is_null()) return std::nullopt;
+  return r.Whole(v, path + key, 0, high);
+}
+
+platform::LogicalProcessor ReadLogicalProcessor(const Reader& r, const Json& l,
+                                                const std::string& path) {
+  platform::LogicalProcessor out;
+  out.number = r.Int(l, "number", path, 0, platform::kProcessorNumberLimit - 1);
+  for (auto [field, key] : {std::pair{&out.package, "package"}, std::pair{&out.die, "die"},
+                            std::pair{&out.core, "core"}, std::pair{&out.thread, "thread"},
+                            std::pair{&out.capacity, "capacity"}})
+    if (const auto v = OptionalWhole(r, l, key, path, INT32_MAX)) *field = static_cast<int>(*v);
+  const Json& siblings = r.Member(l, "siblings", path);
+  if (!siblings.is_array()) r.NotAResultFile(path + "siblings is not a list");
+  for (const Json& s : siblings)
+    out.siblings.push_back(
+        static_cast<int>(r.Whole(s, path + "siblings[]", 0, platform::kProcessorNumberLimit - 1)));
+  const Json& type = r.Member(l, "core_type", path);
+  if (!type.is_null()) {
+    const std::string t = r.String(l, "core_type", path);
+    if (t == sysinfo::CoreTypeKey(platform::CoreType::kPerformance))
+      out.core_type = platform::CoreType::kPerformance;
+    else if (t == sysinfo::CoreTypeKey(platform::CoreType::kEfficiency))
+      out.core_type = platform::CoreType::kEfficiency;
+    else
+      r.NotAResultFile(path + "core_type is not \"performance\", \"efficiency\" or null");
+  }
+  if (!r.Member(l, "microcode", path).is_null()) out.microcode = r.String(l, "microcode", path);
+  out.max_khz = OptionalWhole(r, l, "max_khz", path, INT64_MAX);
+  return out;
+}
+
 Processor ReadProcessor(const Reader& r, const Json& doc) {
   const Json& p = r.Member(doc, "processor", "");
   const std::string path = "processor.";
@@ -273,6 +311,13 @@ Processor ReadProcessor(const Reader& r, const Json& doc) {
   if (p.contains("memory_read_block_bytes"))
     out.memory_read_block_bytes = r.Int64(p, "memory_read_block_bytes", path);
   out.memory_write_bytes_per_second = r.Int64(p, "memory_write_bytes_per_second", path);
+  if (p.contains("topology")) {
+    const Json& topology = p["topology"];
+    if (!topology.is_array()) r.NotAResultFile(path + "topology is not a list");
+    for (std::size_t i = 0; i < topology.size(); ++i)
+      out.topology.push_back(
+          ReadLogicalProcessor(r, topology[i], path + "topology[" + std::to_string(i) + "]."));
+  }
   return out;
 }
 
@@ -297,6 +342,29 @@ Json CaptionsJson(std::span<const sysinfo::PageSlot> page) {
   return captions;
 }
 
+namespace {
+
+template <typename T>
+Json OrNull(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+}  // namespace
+
+Json LogicalProcessorJson(const platform::LogicalProcessor& p) {
+  const char* type = sysinfo::CoreTypeKey(p.core_type);
+  return {{"number", p.number},
+          {"package", OrNull(p.package)},
+          {"die", OrNull(p.die)},
+          {"core", OrNull(p.core)},
+          {"thread", OrNull(p.thread)},
+          {"siblings", p.siblings},
+          {"core_type", type != nullptr ? Json(type) : Json(nullptr)},
+          {"capacity", OrNull(p.capacity)},
+          {"microcode", OrNull(p.microcode)},
+          {"max_khz", OrNull(p.max_khz)}};
+}
+
 Json ProcessorJson(const Processor& p) {
   Json doc = {{"name", p.name},
               {"family_id", p.family_id},
@@ -315,6 +383,9 @@ Json ProcessorJson(const Processor& p) {
   doc["memory_read_bytes_per_second"] = p.memory_read_bytes_per_second;
   doc["memory_read_block_bytes"] = p.memory_read_block_bytes;
   doc["memory_write_bytes_per_second"] = p.memory_write_bytes_per_second;
+  doc["topology"] = Json::array();
+  for (const platform::LogicalProcessor& l : p.topology)
+    doc["topology"].push_back(LogicalProcessorJson(l));
   doc["captions"] = CaptionsJson(sysinfo::kCpuInfoPage);
   return doc;
 }

@@ -26,6 +26,11 @@ class ResultFileError : public std::runtime_error {
 
 // A page's captions by the keys of the figures they stand beside.
 Json CaptionsJson(std::span<const sysinfo::PageSlot> page);
+// One logical processor of processor.topology: its number, package, die,
+// core, thread within the core, siblings, core type, capacity, microcode
+// and highest clock; what the machine did not tell is null. The report
+// names the processor a wrong value was met on with the same object.
+Json LogicalProcessorJson(const platform::LogicalProcessor& processor);
 // The "processor" object: the CPU Info page's figures as values, and the
 // page's captions by the values' keys.
 Json ProcessorJson(const Processor& processor);

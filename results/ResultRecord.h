@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Topology.h"
+
 namespace results {
 
 // The version of the file format. A reader refuses a file of a newer one;
@@ -113,6 +115,9 @@ struct Processor {
   // in files from before it was kept (whose figure is of a 16 MB block).
   std::int64_t memory_read_block_bytes{};
   std::int64_t memory_write_bytes_per_second{};
+  // Each logical processor the program could use; empty in files from
+  // before it was kept.
+  std::vector<platform::LogicalProcessor> topology;
   bool operator==(const Processor&) const = default;
 };
 

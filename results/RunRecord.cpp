@@ -34,6 +34,7 @@ Processor MakeProcessor(const sysinfo::ProbeResults& probe,
   p.memory_read_bytes_per_second = std::int64_t{probe.MemoryReadSpeed} * sysinfo::kBytesPerMb;
   p.memory_read_block_bytes = probe.MemoryReadBlockBytes;
   p.memory_write_bytes_per_second = std::int64_t{probe.MemoryWriteSpeed} * sysinfo::kBytesPerMb;
+  p.topology = probe.Topology.processors;
   return p;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Topology.h"
+
 namespace sysinfo {
 
 inline constexpr int kSweepSteps = 15;  // 2 KB .. 32 MB
@@ -47,6 +49,9 @@ struct ProbeResults {
   std::int64_t MemoryReadBlockBytes = 0;  // 0 when not measured
   std::int32_t MemoryWriteSpeed = 0;      // Mb/s; 0 when not measured
   std::uint32_t ProcessorCount = 0;
+  // The processors the program may use: package, core, thread, core type,
+  // microcode; what the machine does not tell is unknown.
+  platform::Topology Topology;
   // The instruction sets that executed, in the feature line's order, and
   // those that faulted.
   std::vector<std::string> Features;

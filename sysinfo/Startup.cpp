@@ -3,10 +3,13 @@
 
 #include <cstdio>
 
+#include "Affinity.h"
 #include "CacheRules.h"
 #include "FeatureProbe.h"
+#include "HardwareReports.h"
 #include "MemoryStatus.h"
 #include "Processors.h"
+#include "TopologyText.h"
 
 namespace sysinfo {
 
@@ -14,6 +17,9 @@ using platform::Control;
 
 StartupEnvironment::StartupEnvironment()
     : processor_count(platform::ProcessorCount),
+      topology([] {
+        return platform::ReadTopology(platform::HardwareRoot(), platform::AllowedProcessors());
+      }),
       feature_probe([](platform::Screen& screen) { return RunFeatureProbe(screen); }),
       available_memory([] { return platform::ReadMemoryStatus().avail_phys; }),
       measure_clock(MeasureClock) {}
@@ -31,6 +37,10 @@ std::string CoreNumberText(std::uint8_t count) {
     default:
       return std::to_string(count) + " Cores";
   }
+}
+
+std::string CoreNumberHint(const platform::Topology& topology) {
+  return TopologySummaryText(topology) + "\n" + MicrocodeText(topology);
 }
 
 std::string CoreSpeedHint(const std::optional<double>& loaded_mhz) {
@@ -95,6 +105,10 @@ void RunStartupProbing(platform::Screen& screen, ProbeResults& results,
   results.ProcessorCount = env.processor_count();
   screen.SetText(Control::Panel9,
                  CoreNumberText(static_cast<std::uint8_t>(results.ProcessorCount)));
+  if (env.topology) {
+    results.Topology = env.topology();
+    screen.SetHint(Control::Panel9, CoreNumberHint(results.Topology));
+  }
   FeatureLine features = env.feature_probe(screen);
   results.Features = std::move(features.executed);
   results.MissingFeatures = std::move(features.faulted);

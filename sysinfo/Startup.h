@@ -17,12 +17,17 @@
 #include "ProbeResults.h"
 #include "ProcessorKey.h"
 #include "Screen.h"
+#include "Topology.h"
 
 namespace sysinfo {
 
 // "One Core", "Dual Core", "Quadro Core", "Octo Core"; any other count as
 // "N Cores".
 std::string CoreNumberText(std::uint8_t count);
+
+// Core Number's hint: the packages, cores, threads and core types, and the
+// microcode revision(s): "1 package, 2 cores, 2 threads\nmicrocode 0x1".
+std::string CoreNumberHint(const platform::Topology& topology);
 
 // Core Speed's hint: how the clock was measured and, when it could be
 // measured, the clock under load.
@@ -33,7 +38,9 @@ struct StartupEnvironment {
   BlockTimer time_block = [](std::size_t bytes) { return MeasureBlockSpeed(bytes); };
   BlockTimer time_memory_block = MeasureMemoryReadSpeed;  // "Mem read"'s block
   std::function<std::optional<std::int32_t>()> write_speed = MemoryWriteSpeed;
-  std::function<std::uint8_t()> processor_count;                // default: platform::ProcessorCount
+  std::function<std::uint8_t()> processor_count;  // default: platform::ProcessorCount
+  // Default: the processors this process may use, read under HardwareRoot().
+  std::function<platform::Topology()> topology;
   std::function<FeatureLine(platform::Screen&)> feature_probe;  // default: the real probes
   std::function<CacheDescription()> cache_description = ReadCacheDescription;
   // Bytes of memory available now (0: not known); bounds the memory read

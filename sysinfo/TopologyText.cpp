@@ -99,4 +99,16 @@ std::string ProcessorPlaceText(const platform::LogicalProcessor& processor) {
   return text + ")";
 }
 
+const char* CoreTypeKey(platform::CoreType type) {
+  switch (type) {
+    case platform::CoreType::kPerformance:
+      return "performance";
+    case platform::CoreType::kEfficiency:
+      return "efficiency";
+    case platform::CoreType::kUnknown:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace sysinfo

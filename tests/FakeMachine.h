@@ -37,7 +37,18 @@ struct MachineFacts {
   std::optional<platform::ProcessorKey> key =
       platform::ProcessorKey{"Test CPU 3000", "TestVendor", "x86 Family 6 Model 1 Stepping 2"};
   int* clock_measurements = nullptr;  // counts the clock measurements when set
+  // One package of `processors` cores with a thread each, all on one
+  // microcode revision.
+  std::optional<platform::Topology> topology;
 };
+
+inline platform::Topology PlainTopology(int processors) {
+  platform::Topology t;
+  for (int i = 0; i < processors; ++i)
+    t.processors.push_back(
+        {i, 0, 0, i, 0, {i}, platform::CoreType::kUnknown, std::nullopt, "0xf0", std::nullopt});
+  return t;
+}
 
 inline sysinfo::StartupEnvironment FakeStartup(const MachineFacts& facts = {}) {
   sysinfo::StartupEnvironment s;
@@ -58,6 +69,7 @@ inline sysinfo::StartupEnvironment FakeStartup(const MachineFacts& facts = {}) {
   };
   s.loaded_clock = [mhz = facts.loaded_mhz] { return mhz; };
   s.processor_key = [key = facts.key] { return key; };
+  s.topology = [t = facts.topology.value_or(PlainTopology(facts.processors))] { return t; };
   return s;
 }
 

@@ -127,6 +127,8 @@ CPU Info details
     Not executed: SSE, AES
   Core Cache L1: Measured: the read speed falls after 32 Kbyte (40000 Mb/s, then 20000 Mb/s), where the processor's own L1 cache of 32 Kbyte ends (CPUID leaf 4). The processor's own caches: L1d 32 KB, L1i 32 KB, L2 1024 KB.
   Core Cache L2: Measured: the read speed falls after 1024 Kbyte (20000 Mb/s, then 10000 Mb/s), where the processor's own L2 cache of 1024 Kbyte ends (CPUID leaf 4). The processor's own caches: L1d 32 KB, L1i 32 KB, L2 1024 KB.
+  Core Number: 1 package, 2 cores, 2 threads
+    microcode 0xf0
   Core Speed: The time-stamp counter's rate: its cycles over a pause of about 500 ms, as the system clock timed the pause.
     Core speed under load: 3012.2 Mhz (a chain of dependent additions, one per cycle).
   Mem read: Read from a block of 64 MiB, at least four times the processor's L2 cache of 1024 Kbyte (CPUID leaf 4), every page in place before the timing; one 32-bit load per 64 bytes as for the block sizes above, the fastest of several timed windows.
@@ -137,6 +139,39 @@ TEST(ReportTest, CpuInfoLinesAreThePageAndItsHints) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, kCpuInfoText);
   EXPECT_EQ(o.err, "");  // no terminal: no progress
+}
+
+// The processors as the machine tells them: a hybrid laptop's core types
+// and microcode in the details, each processor in the JSON with what is
+// unknown as null.
+TEST(ReportTest, TheTopologyIsInTheDetailsAndTheJson) {
+  report::ReportEnvironment env = FakeMachine();
+  platform::Topology hybrid;
+  for (int i = 0; i < 24; ++i) {
+    const bool performance = i < 16;
+    hybrid.processors.push_back(
+        {i, 0, 0, performance ? i / 2 : i - 8, performance ? i % 2 : 0,
+         performance ? std::vector<int>{i - i % 2, i - i % 2 + 1} : std::vector<int>{i},
+         performance ? platform::CoreType::kPerformance : platform::CoreType::kEfficiency,
+         performance ? 1024 : 600, "0x4121", std::nullopt});
+  }
+  env.startup.topology = [hybrid] { return hybrid; };
+  const Outcome text = Report(env, {});
+  EXPECT_NE(text.out.find("  Core Number: 1 package, 8 performance cores (16 threads) + 8 "
+                          "efficiency cores (8 threads)\n    microcode 0x4121\n"),
+            std::string::npos)
+      << text.out;
+  const Json topology = Json::parse(Report(env, {"--json"}).out)["processor"]["topology"];
+  ASSERT_EQ(topology.size(), 24u);
+  EXPECT_EQ(topology[3], Json::parse(R"({"number": 3, "package": 0, "die": 0, "core": 1,
+      "thread": 1, "siblings": [2, 3], "core_type": "performance", "capacity": 1024,
+      "microcode": "0x4121", "max_khz": null})"));
+  EXPECT_EQ(topology[20]["core_type"], "efficiency");
+
+  env.startup.topology = [] { return platform::ReadTopology("/nonexistent", {0, 1}); };
+  EXPECT_NE(Report(env, {}).out.find("  Core Number: 2 logical processors, topology unknown\n"
+                                     "    microcode unknown\n"),
+            std::string::npos);
 }
 
 TEST(ReportTest, BenchLinesAreTheWindowsTexts) {

@@ -247,6 +247,9 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
   EXPECT_EQ(saved["processor"]["logical_processors"], 2);
   EXPECT_EQ(saved["processor"]["memory_write_bytes_per_second"], 5000LL * 1048576);
   EXPECT_EQ(saved["processor"]["captions"]["clock_hz"], "Core Speed");
+  EXPECT_EQ(saved["processor"]["topology"][1]["core"], 1);
+  EXPECT_EQ(results::LoadRecord(path).processor.topology,
+            testing_support::PlainTopology(2).processors);
   EXPECT_EQ(saved["benchmark"]["alu"]["rows"][0]["key"], "fibonachi_digits");
   EXPECT_EQ(saved["benchmark"]["alu_score"], saved["benchmark"]["alu_score"].get<int>());
   EXPECT_TRUE(saved["benchmark"]["result_code"].is_string());
@@ -631,6 +634,20 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
                current["benchmark"]["fpu"]["rows"][1]),
        ": not a result file of Velistra Multi Core (benchmark.fpu.rows[3].key names a row given "
        "before)"},
+      {"core_type.json",
+       changed(current, "/processor/topology"_json_pointer,
+               Json::parse(R"([{"number": 0, "package": 0, "die": null, "core": 0, "thread": 0,
+                  "siblings": [0], "core_type": "turbo", "capacity": null, "microcode": null,
+                  "max_khz": null}])")),
+       ": not a result file of Velistra Multi Core (processor.topology[0].core_type is not "
+       "\"performance\", \"efficiency\" or null)"},
+      {"package.json",
+       changed(current, "/processor/topology"_json_pointer,
+               Json::parse(R"([{"number": 0, "package": -1, "die": null, "core": 0, "thread": 0,
+                  "siblings": [0], "core_type": null, "capacity": null, "microcode": null,
+                  "max_khz": null}])")),
+       ": not a result file of Velistra Multi Core (processor.topology[0].package is not within "
+       "0 to 2147483647)"},
       {"clock_negative.json", changed(current, "/processor/clock_hz"_json_pointer, -2.4e9),
        ": not a result file of Velistra Multi Core (processor.clock_hz is not a finite number of "
        "at least 0)"},
