@@ -116,9 +116,15 @@ void ReadMemoryErrors(const std::string& root, HardwareSnapshot& s) {
 void ReadMachineChecks(const std::string& root, HardwareSnapshot& s) {
   const std::optional<std::string> text =
       ReadRegularFile(root + "/proc/interrupts", kInterruptsLimit);
-  const std::optional<std::uint64_t> count = text ? InterruptCount(*text, "MCE") : std::nullopt;
-  if (count) s.counters.push_back({CounterKind::kMachineCheck, "all processors", false, *count});
-  s.available[static_cast<std::size_t>(HardwareSource::kMachineChecks)] = count.has_value();
+  const std::optional<std::vector<CountOnProcessor>> counts =
+      text ? InterruptCounts(*text, "MCE") : std::nullopt;
+  if (counts)
+    for (const CountOnProcessor& c : *counts)
+      s.counters.push_back(
+          {CounterKind::kMachineCheck,
+           c.processor < 0 ? "all processors" : "cpu" + std::to_string(c.processor), false,
+           c.count});
+  s.available[static_cast<std::size_t>(HardwareSource::kMachineChecks)] = counts.has_value();
 }
 
 void ReadProcessors(const std::string& root, HardwareSnapshot& s) {
@@ -202,35 +208,79 @@ HardwareSnapshot ReadHardwareReports(const std::string& root) {
   return s;
 }
 
-std::optional<std::uint64_t> InterruptCount(std::string_view interrupts, std::string_view name) {
+namespace {
+
+// The whole numbers at the start of `line`, up to the first word.
+std::vector<std::uint64_t> LeadingCounts(std::string_view line) {
+  std::vector<std::uint64_t> counts;
+  while (true) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    std::uint64_t count = 0;
+    const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), count);
+    if (ec != std::errc() || (ptr != line.data() + line.size() && *ptr != ' ' && *ptr != '\t'))
+      break;
+    counts.push_back(count);
+    line.remove_prefix(static_cast<std::size_t>(ptr - line.data()));
+  }
+  return counts;
+}
+
+// The processors of the header line ("CPU0 CPU1 CPU3"); empty when the
+// line is not such a header.
+std::vector<int> HeaderProcessors(std::string_view line) {
+  std::vector<int> processors;
+  while (true) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return processors;
+    line.remove_prefix(start);
+    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
+    const std::string_view word = line.substr(0, end);
+    line.remove_prefix(end);
+    int number = -1;
+    if (!word.starts_with("CPU") || word.size() == 3) return {};
+    const auto [ptr, ec] = std::from_chars(word.data() + 3, word.data() + word.size(), number);
+    if (ec != std::errc() || ptr != word.data() + word.size() || number < 0) return {};
+    processors.push_back(number);
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<CountOnProcessor>> InterruptCounts(std::string_view interrupts,
+                                                             std::string_view name) {
+  std::vector<int> header;
+  bool first_line = true;
   std::size_t pos = 0;
   while (pos < interrupts.size()) {
     std::size_t end = interrupts.find('\n', pos);
     if (end == std::string_view::npos) end = interrupts.size();
     std::string_view line = interrupts.substr(pos, end - pos);
     pos = end + 1;
+    if (first_line) {
+      first_line = false;
+      header = HeaderProcessors(line);
+      if (!header.empty()) continue;
+    }
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string_view::npos) continue;
     line.remove_prefix(first);
     if (!line.starts_with(name) || line.substr(name.size(), 1) != ":") continue;
-    line.remove_prefix(name.size() + 1);
     // One count per processor, then the description ("Machine check
     // exceptions"): the counts are the numbers before the first word.
-    std::uint64_t sum = 0;
-    bool any = false;
-    while (true) {
-      const std::size_t start = line.find_first_not_of(" \t");
-      if (start == std::string_view::npos) break;
-      line.remove_prefix(start);
-      std::uint64_t count = 0;
-      const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), count);
-      if (ec != std::errc() || (ptr != line.data() + line.size() && *ptr != ' ' && *ptr != '\t'))
-        break;
-      if (__builtin_add_overflow(sum, count, &sum)) return std::nullopt;
-      any = true;
-      line.remove_prefix(static_cast<std::size_t>(ptr - line.data()));
+    const std::vector<std::uint64_t> counts = LeadingCounts(line.substr(name.size() + 1));
+    if (counts.empty()) return std::nullopt;
+    std::vector<CountOnProcessor> out;
+    if (counts.size() == header.size()) {
+      for (std::size_t i = 0; i < counts.size(); ++i) out.push_back({header[i], counts[i]});
+      return out;
     }
-    return any ? std::optional<std::uint64_t>(sum) : std::nullopt;
+    std::uint64_t sum = 0;
+    for (const std::uint64_t c : counts)
+      if (__builtin_add_overflow(sum, c, &sum)) return std::nullopt;
+    out.push_back({-1, sum});
+    return out;
   }
   return std::nullopt;
 }

@@ -30,7 +30,7 @@ namespace platform {
 enum class CounterKind {
   kCorrectedMemory,    // EDAC ce_count
   kUncorrectedMemory,  // EDAC ue_count
-  kMachineCheck,       // machine-check exceptions, all processors
+  kMachineCheck,       // machine-check exceptions, per processor
   kCoreThrottle,       // core_throttle_count
   kPackageThrottle,    // package_throttle_count
 };
@@ -88,10 +88,19 @@ std::string HardwareRoot();
 // One reading of everything under `root`.
 HardwareSnapshot ReadHardwareReports(const std::string& root);
 
-// The sum over the processors of the line of `interrupts` (a text in the
-// format of /proc/interrupts) whose name is `name` ("MCE"); nothing when
-// there is no such line or it holds no count.
-std::optional<std::uint64_t> InterruptCount(std::string_view interrupts, std::string_view name);
+// The counts of the line of `interrupts` (a text in the format of
+// /proc/interrupts) whose name is `name` ("MCE"), one per processor as the
+// header line names them ("CPU0 CPU2 ..."; a processor that is offline has
+// no column). When the header does not name a processor for every count,
+// one count for all processors (processor -1): their sum. Nothing when
+// there is no such line, it holds no count or the sum would pass 64 bits.
+struct CountOnProcessor {
+  int processor = -1;
+  std::uint64_t count = 0;
+  bool operator==(const CountOnProcessor&) const = default;
+};
+std::optional<std::vector<CountOnProcessor>> InterruptCounts(std::string_view interrupts,
+                                                             std::string_view name);
 
 // "corrected memory error", "core throttling event", ... with "s" for any
 // count but 1: "2 corrected memory errors".

@@ -70,7 +70,8 @@ TEST(HardwareReportsTest, ReadsEverySourceOfAFakeTree) {
       {CounterKind::kCorrectedMemory, "mc0 csrow0", true, 3},
       {CounterKind::kUncorrectedMemory, "mc0 csrow0", true, 0},
       {CounterKind::kCorrectedMemory, "mc0 dimm1 (CPU_SrcID#0_Chan#0_DIMM#1)", true, 0},
-      {CounterKind::kMachineCheck, "all processors", false, 3},
+      {CounterKind::kMachineCheck, "cpu0", false, 1},
+      {CounterKind::kMachineCheck, "cpu1", false, 2},
       {CounterKind::kCoreThrottle, "cpu0", false, 5},
       {CounterKind::kPackageThrottle, "package 0", false, 7},
       {CounterKind::kCoreThrottle, "cpu10", false, 0},
@@ -150,15 +151,24 @@ TEST(HardwareReportsTest, ParsesCountsAndInterruptLines) {
   EXPECT_EQ(platform::ParseSigned("-5000\n"), -5000);
   EXPECT_EQ(platform::ParseSigned("- 5"), std::nullopt);
 
+  // Each count on the processor its column names (processor 2 offline);
+  // without a header that names every column, their sum for all.
+  using Counts = std::vector<platform::CountOnProcessor>;
   const char* interrupts =
-      "            CPU0       CPU1       CPU2\n"
+      "            CPU0       CPU1       CPU3\n"
       " NMI:          0          0          0   Non-maskable interrupts\n"
       " MCE:          1          0         41   Machine check exceptions\n"
       "MCEX:          9          9          9   Not the line\n";
-  EXPECT_EQ(platform::InterruptCount(interrupts, "MCE"), 42u);
-  EXPECT_EQ(platform::InterruptCount(interrupts, "MCP"), std::nullopt);
-  EXPECT_EQ(platform::InterruptCount(" MCE: 18446744073709551615 1 Machine\n", "MCE"),
+  EXPECT_EQ(platform::InterruptCounts(interrupts, "MCE"), (Counts{{0, 1}, {1, 0}, {3, 41}}));
+  EXPECT_EQ(platform::InterruptCounts(interrupts, "MCP"), std::nullopt);
+  EXPECT_EQ(platform::InterruptCounts("  CPU0 CPU1\n MCE: 5 Machine\n", "MCE"), (Counts{{-1, 5}}));
+  EXPECT_EQ(platform::InterruptCounts("  CPU0 CPUx\n MCE: 5 6 Machine\n", "MCE"),
+            (Counts{{-1, 11}}));
+  EXPECT_EQ(platform::InterruptCounts(" MCE: 4 Machine\n", "MCE"), (Counts{{-1, 4}}));
+  EXPECT_EQ(platform::InterruptCounts(" MCE: 18446744073709551615 1 Machine\n", "MCE"),
             std::nullopt);  // beyond 64 bits in sum
+  EXPECT_EQ(platform::InterruptCounts("  CPU0\n MCE:   Machine check exceptions\n", "MCE"),
+            std::nullopt);
 }
 
 TEST(HardwareReportsTest, RootComesFromTheEnvironmentOrIsSlash) {
