@@ -12,6 +12,7 @@
 #include "BenchmarkRun.h"
 #include "ClockMeasurement.h"
 #include "Processors.h"
+#include "RowTable.h"
 #include "Screen.h"
 
 namespace {
@@ -35,11 +36,13 @@ void Report(bench::Row& row, std::string label) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 1;
   bench::BenchmarkSetup setup;
-  for (int i = 0; i < 8; ++i) {
-    Report(setup.alu[i], bench::TimedRowName(i));
-    Report(setup.fpu[i], bench::TimedRowName(8 + i));
-    Report(setup.mt[i], bench::TimedRowName(bench::kMtFirstRow + i) + " (one worker)");
-  }
+  // Each group's rows as the row table has them.
+  for (std::size_t i = 0; i < setup.alu.size(); ++i)
+    Report(setup.alu[i], bench::TimedRowName(bench::GroupRow(0, i)));
+  for (std::size_t i = 0; i < setup.fpu.size(); ++i)
+    Report(setup.fpu[i], bench::TimedRowName(bench::GroupRow(1, i)));
+  for (std::size_t i = 0; i < setup.mt.size(); ++i)
+    Report(setup.mt[i], bench::TimedRowName(bench::GroupRow(2, i)) + " (one worker)");
   std::printf("processors: %d\n", platform::ProcessorCount());
   for (int run = 1; run <= runs; ++run) {
     std::string clock = sysinfo::MeasureClock().text;
