@@ -37,6 +37,18 @@ Processor MakeProcessor(const sysinfo::ProbeResults& probe,
   return p;
 }
 
+std::string CoreTypeKey(platform::CoreType type) {
+  switch (type) {
+    case platform::CoreType::kPerformance:
+      return std::string(kCorePerformance);
+    case platform::CoreType::kEfficiency:
+      return std::string(kCoreEfficiency);
+    case platform::CoreType::kUnknown:
+      break;
+  }
+  return {};
+}
+
 Benchmark MakeBenchmark(const bench::Results& results, bool explain) {
   Benchmark b;
   const std::array<std::int32_t, 3> scores = {results.AluScore, results.FpuScore, results.MtScore};
@@ -59,9 +71,12 @@ Benchmark MakeBenchmark(const bench::Results& results, bool explain) {
     out.disturbed = loss.Disturbed();
     out.elapsed_ms = results.ElapsedMs[i];
     out.worker_error = results.WorkerErrors[i];
+    const bench::RowPlace& place = results.Places[i];
+    out.processor = place.processor;
+    out.core_type = CoreTypeKey(place.core_type);
     if (explain)
       out.explanation = bench::ExplainMark(row, d.constant, results.ElapsedMs[i], results.MtWorkers,
-                                           out.mark, results.WorkerErrors[i]);
+                                           out.mark, results.WorkerErrors[i], place);
     b.groups[static_cast<std::size_t>(d.group)].rows.push_back(std::move(out));
   }
   b.total_score = results.TotalScore;

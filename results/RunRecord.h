@@ -9,12 +9,16 @@
 #include "ProbeResults.h"
 #include "ResultRecord.h"
 #include "Results.h"
+#include "Topology.h"
 
 namespace results {
 
 // The CPU Info page's figures as values.
 Processor MakeProcessor(const sysinfo::ProbeResults& probe,
                         const sysinfo::Identification& identification);
+
+// "performance", "efficiency"; "" for a kind of core that is unknown.
+std::string CoreTypeKey(platform::CoreType type);
 
 // The three groups with their rows, the scores, the total and the result
 // code of a run. With `explain`, each row carries what its mark stands for.
