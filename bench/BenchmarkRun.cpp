@@ -36,8 +36,14 @@ void RunBenchmark(platform::Screen& screen, Results& results, std::string& measu
   results.ElapsedMs = {};
   results.MtWorkers = 0;
   results.WorkerErrors = {};
-  RunGroup(screen, results, Group::kAlu, setup.alu, setup.sample_machine, setup.placement);
-  RunGroup(screen, results, Group::kFpu, setup.fpu, setup.sample_machine, setup.placement);
+  results.Places = {};
+  // The topology once for the whole run: the rows of both groups are held
+  // on the same kind of core.
+  const RowProcessors row_processors = ChooseRowProcessors(setup.placement);
+  RunGroup(screen, results, Group::kAlu, setup.alu, setup.sample_machine, setup.placement,
+           row_processors);
+  RunGroup(screen, results, Group::kFpu, setup.fpu, setup.sample_machine, setup.placement,
+           row_processors);
   const std::uint8_t processors = setup.processor_count();
   if (processors >= 2) setup.set_priority_normal();
   RunMultiThreadGroup(screen, results, processors, setup.mt, setup.sample_machine, setup.placement);

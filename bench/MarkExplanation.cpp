@@ -36,14 +36,30 @@ const std::array<RowWork, kTimedRows>& RowWorks() {
   return works;
 }
 
+std::string HeldOnText(const RowPlace& place) {
+  if (place.processor < 0) return {};
+  const std::string text = "held on processor " + std::to_string(place.processor);
+  switch (place.core_type) {
+    case platform::CoreType::kPerformance:
+      return text + " (performance core)";
+    case platform::CoreType::kEfficiency:
+      return text + " (efficiency core)";
+    case platform::CoreType::kUnknown:
+      break;
+  }
+  return text;
+}
+
 std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::int32_t>& elapsed_ms,
-                        std::int32_t workers, std::int32_t mark, const std::string& worker_error) {
+                        std::int32_t workers, std::int32_t mark, const std::string& worker_error,
+                        const RowPlace& place) {
   const RowWork& work = RowWorks().at(static_cast<std::size_t>(row));
   const std::string c = std::to_string(constant);
   if (RowAt(row).group != Group::kMultiThread) {
     const std::int32_t ms = elapsed_ms.empty() ? 0 : elapsed_ms.front();
+    const std::string held = HeldOnText(place);
     return WorkText(work) + " in " + std::to_string(ms) + " ms; mark = " + c +
-           " / ms = " + std::to_string(mark);
+           " / ms = " + std::to_string(mark) + (held.empty() ? "" : "; " + held);
   }
   if (workers <= 0) return "No worker ran";
   std::string text = std::to_string(workers) + (workers == 1 ? " worker" : " workers at once") +
@@ -86,8 +102,9 @@ void ShowMarkHints(platform::Screen& screen, const Results& results, const Group
   for (int row = 0; row < kTimedRows; ++row) {
     const auto i = static_cast<std::size_t>(row);
     const Row& r = RunRow(row, alu, fpu, mt);
-    screen.SetHint(r.slot, ExplainMark(row, r.constant, results.ElapsedMs[i], results.MtWorkers,
-                                       results.RowMark(i), results.WorkerErrors[i]));
+    screen.SetHint(r.slot,
+                   ExplainMark(row, r.constant, results.ElapsedMs[i], results.MtWorkers,
+                               results.RowMark(i), results.WorkerErrors[i], results.Places[i]));
   }
 }
 

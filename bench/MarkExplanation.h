@@ -33,10 +33,16 @@ const std::array<RowWork, kTimedRows>& RowWorks();
 // For a multi-thread row elapsed_ms holds each finished worker's ms, workers
 // says how many were started, and mark is the test's sum of marks.
 // A worker that failed is counted, with the first failure's cause
-// (`worker_error`) when there is one.
+// (`worker_error`) when there is one. A single-thread row held on a
+// processor (`place`) says which, and its kind of core when known:
+//   "...; mark = 22000000 / ms = 78291; held on processor 7 (performance core)"
 std::string ExplainMark(int row, std::int32_t constant, const std::vector<std::int32_t>& elapsed_ms,
                         std::int32_t workers, std::int32_t mark,
-                        const std::string& worker_error = {});
+                        const std::string& worker_error = {}, const RowPlace& place = {});
+
+// "held on processor 7 (performance core)", "held on processor 3" when its
+// kind of core is unknown; "" when the row was held on none.
+std::string HeldOnText(const RowPlace& place);
 
 // The constants of the timed rows in run order, from a run's tables.
 std::array<std::int32_t, kTimedRows> RowConstants(const GroupRows& alu, const GroupRows& fpu,

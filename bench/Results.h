@@ -13,8 +13,19 @@
 
 #include "Disturbance.h"
 #include "RowTable.h"
+#include "Topology.h"
 
 namespace bench {
+
+// Where a timed row ran: the logical processor a single-thread row was held
+// on and its kind of core. -1 and unknown when the row was held on none
+// (the processor could not be used, or a run that places nothing), and for
+// a multi-thread row, whose workers run on many.
+struct RowPlace {
+  int processor = -1;
+  platform::CoreType core_type = platform::CoreType::kUnknown;
+  bool operator==(const RowPlace&) const = default;
+};
 
 struct Results {
   // Each single-thread row's mark, indexed by timed row (run order); the
@@ -40,6 +51,8 @@ struct Results {
   // For each timed row, the error that ended the first of its workers that
   // failed ("Division by zero"); "" when none did.
   std::array<std::string, kTimedRows> WorkerErrors{};
+  // Where each timed row ran, rows in run order.
+  std::array<RowPlace, kTimedRows> Places{};
 
   // A group's score (ALU, FPU or multi-thread).
   std::int32_t& Score(Group group) {

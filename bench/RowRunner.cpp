@@ -5,6 +5,7 @@
 
 #include "Affinity.h"
 #include "Checked.h"
+#include "HardwareReports.h"
 
 namespace bench {
 
@@ -47,25 +48,50 @@ std::string SpeedCaption(Group group, std::int32_t score) {
   return std::string(d.name) + ": " + std::to_string(score) + std::string(d.speed_suffix);
 }
 
-std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss,
-                     int processor) {
+platform::Topology Placement::MachineTopology(const std::vector<int>& allowed) {
+  return platform::ReadTopology(platform::HardwareRoot(), allowed);
+}
+
+void Placement::HoldThread(int processor, const std::function<void(int held)>& work) {
   // Held on one processor: a move mid-kernel costs cold caches and shows up
   // as noise in the mark.
   const platform::PinnedThread pinned(processor);
-  const MachineSample before = sample(pinned.processor());
+  work(pinned.processor());
+}
+
+RowProcessors ChooseRowProcessors(const Placement& placement) {
+  const std::vector<int> allowed = placement.allowed();
+  RowProcessors chosen;
+  chosen.topology = placement.topology(allowed);
+  chosen.fastest = platform::FastestProcessors(chosen.topology, allowed);
+  return chosen;
+}
+
+std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss,
+                     int processor) {
+  const MachineSample before = sample(processor);
   const std::int32_t elapsed = kernel();
-  loss = LossBetween(before, sample(pinned.processor()));
+  loss = LossBetween(before, sample(processor));
   return elapsed;
 }
 
 void RunGroup(platform::Screen& screen, Results& results, Group group, const GroupRows& rows,
-              const MachineSampler& sample, const Placement& placement) {
+              const MachineSampler& sample, const Placement& placement,
+              const RowProcessors& processors) {
   CheckGroupRows(group, rows);
   const auto first = static_cast<std::size_t>(GroupFirstRow(group));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::size_t timed = first + i;
-    const std::int32_t ms =
-        TimeRow(rows[i].kernel, sample, results.Losses[timed], placement.row_processor());
+    std::int32_t ms = 0;
+    RowPlace& place = results.Places[timed];
+    place = {};
+    placement.hold(placement.row_processor(processors.fastest), [&](int held) {
+      if (held >= 0) {
+        const platform::LogicalProcessor* p = processors.topology.Find(held);
+        place = {held, p != nullptr ? p->core_type : platform::CoreType::kUnknown};
+      }
+      ms = TimeRow(rows[i].kernel, sample, results.Losses[timed], held);
+    });
     results.ElapsedMs[timed] = {ms};
     std::int32_t& mark = results.Marks[timed];
     mark = Mark(rows[i].constant, ms);
@@ -76,6 +102,11 @@ void RunGroup(platform::Screen& screen, Results& results, Group group, const Gro
   score = GroupScore(results.GroupMarks(group));
   screen.SetText(GroupAt(group).group_box, SpeedCaption(group, score));
   if (GroupAt(group).pump_after_speed) screen.Pump();
+}
+
+void RunGroup(platform::Screen& screen, Results& results, Group group, const GroupRows& rows,
+              const MachineSampler& sample, const Placement& placement) {
+  RunGroup(screen, results, group, rows, sample, placement, ChooseRowProcessors(placement));
 }
 
 }  // namespace bench

@@ -15,6 +15,7 @@
 #include "Results.h"
 #include "RowTable.h"
 #include "Screen.h"
+#include "Topology.h"
 
 namespace bench {
 
@@ -44,31 +45,65 @@ inline const GroupRows& FpuRows() {
   return DefaultRows(Group::kFpu);
 }
 
-// Where the timed work runs: the processor a single-thread row is held on
-// (-1: left where it is) and the processors the multi-thread workers are
-// spread over (none: left where they are). The real choice looks at each
-// processor's load for a few milliseconds; fake runs choose nothing.
+// Where the timed work runs. A single-thread row is held on one processor
+// of the fastest kind of core the run may use (a performance core, never an
+// efficiency core while one may be used), the quietest of them; the
+// multi-thread workers are spread over all the processors. The real choice
+// reads the topology once per run and looks at each processor's load for a
+// few milliseconds per row; fake runs choose nothing.
 struct Placement {
-  std::function<int()> row_processor = platform::QuietestProcessor;
+  // The processors the run may use.
+  std::function<std::vector<int>()> allowed = platform::AllowedProcessors;
+  // What the machine says of them: the kind of each one's core.
+  std::function<platform::Topology(const std::vector<int>& allowed)> topology = MachineTopology;
+  // Of the processors given (the fastest kind's), the one a single-thread row
+  // is held on; -1 leaves it where it is.
+  std::function<int(const std::vector<int>& among)> row_processor =
+      [](const std::vector<int>& among) { return platform::QuietestProcessor(among); };
+  // Runs `work` with the calling thread held on `processor`, telling it the
+  // processor the thread is held on (-1: none, it could not be used); the
+  // thread goes back where it was allowed to run after.
+  std::function<void(int processor, const std::function<void(int held)>& work)> hold = HoldThread;
+  // The processors the multi-thread workers are spread over (none: left
+  // where they are).
   std::function<std::vector<int>()> worker_processors = platform::AllowedProcessors;
+
+  // The topology of the machine this runs on (HardwareRoot()).
+  static platform::Topology MachineTopology(const std::vector<int>& allowed);
+  // Holds the thread with platform::PinnedThread.
+  static void HoldThread(int processor, const std::function<void(int held)>& work);
 };
+
+// The processors a run holds its single-thread rows on, read once per run:
+// the fastest kind's among those the run may use, and the topology that
+// names the kind of each.
+struct RowProcessors {
+  std::vector<int> fastest;
+  platform::Topology topology;
+};
+RowProcessors ChooseRowProcessors(const Placement& placement);
 
 // constant / elapsed, truncating; 0 ms is "Division by zero".
 std::int32_t Mark(std::int32_t constant, std::int32_t elapsed_ms);
 
-// A row's kernel held on `processor` (or where it runs, for -1), with the machine sampled around
-// it: the kernel's ms, and in `loss` what other programs or the host took of its time.
+// A row's kernel with the machine sampled around it on `processor` (the
+// one the thread is held on, -1 for none): the kernel's ms, and in `loss`
+// what other programs or the host took of its time.
 std::int32_t TimeRow(const Kernel& kernel, const MachineSampler& sample, RowLoss& loss,
                      int processor);
 
 // Runs a single-thread group (ALU or FPU) on the calling thread: for each
-// row in order its kernel (through TimeRow, its loss and ms kept in the
-// row's place in results), its mark into the row's place in results.Marks
-// and its slot,
-// a pump. Then the group's score, the checked sum of the marks div their
-// count, and "ALU Speed: N Mark" in the group's box, followed by a pump
-// where the group table asks for one (after the ALU group; the FPU group's
-// run goes straight on).
+// row in order its kernel, held on the quietest of `processors.fastest`
+// (through TimeRow, its loss and ms kept in the row's place in results, and
+// where it ran in results.Places), its mark into the row's place in
+// results.Marks and its slot, a pump. Then the group's score, the checked
+// sum of the marks div their count, and "ALU Speed: N Mark" in the group's
+// box, followed by a pump where the group table asks for one (after the ALU
+// group; the FPU group's run goes straight on).
+void RunGroup(platform::Screen& screen, Results& results, Group group, const GroupRows& rows,
+              const MachineSampler& sample, const Placement& placement,
+              const RowProcessors& processors);
+// The same with the row processors chosen first through `placement`.
 void RunGroup(platform::Screen& screen, Results& results, Group group, const GroupRows& rows,
               const MachineSampler& sample = SampleMachine,
               const Placement& placement = Placement{});

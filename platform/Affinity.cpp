@@ -3,6 +3,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 #include "Clock.h"
 #include "ProcessorTime.h"
 
@@ -49,15 +51,28 @@ int CurrentProcessor() {
 }
 
 int QuietestProcessor() {
+  const std::vector<int> allowed = ThreadProcessors();
+  if (allowed.size() < 2) return CurrentProcessor();
+  return QuietestProcessor(allowed);
+}
+
+int QuietestProcessor(const std::vector<int>& among) {
   const int current = CurrentProcessor();
   const std::vector<int> allowed = ThreadProcessors();
-  if (allowed.size() < 2) return current;
+  std::vector<int> usable;
+  for (const int cpu : among)
+    if (std::binary_search(allowed.begin(), allowed.end(), cpu) &&
+        std::find(usable.begin(), usable.end(), cpu) == usable.end())
+      usable.push_back(cpu);
+  if (usable.empty()) return -1;
+  const bool here = std::find(usable.begin(), usable.end(), current) != usable.end();
+  if (usable.size() == 1) return usable.front();
   const auto before = ReadProcStat();
   SleepMs(10);
   const auto after = ReadProcStat();
-  int quietest = current;
+  int quietest = here ? current : usable.front();
   std::uint64_t least = UINT64_MAX;
-  for (const int cpu : allowed) {
+  for (const int cpu : usable) {
     const auto b = before.find(cpu);
     const auto a = after.find(cpu);
     if (b == before.end() || a == after.end() || a->second.busy < b->second.busy) continue;

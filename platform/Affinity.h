@@ -20,6 +20,14 @@ int CurrentProcessor();
 // processor that another program keeps busy would share it all along.
 int QuietestProcessor();
 
+// The same among `among` only (those of them this thread may run on): the
+// current processor when it is one of them and none was used less; else,
+// when the counts cannot be read, the first of them; -1 when the thread may
+// run on none of them. A single-thread measurement chooses among the
+// fastest kind of core this way, never leaving it for a quieter but slower
+// one.
+int QuietestProcessor(const std::vector<int>& among);
+
 // Pins the calling thread to one processor for the lifetime of the object
 // and gives it back its earlier set of processors afterwards. A processor
 // that cannot be used (or -1) leaves the thread where it was.

@@ -30,8 +30,12 @@ Figure FigureOf(const BenchRow* row) {
 
 ComparedRow CompareFigures(std::string name, const Figure& a, const Figure& b, bool a_disturbed,
                            bool b_disturbed) {
-  ComparedRow row{std::move(name), a.value,     b.value,    std::nullopt,
-                  std::nullopt,    a_disturbed, b_disturbed};
+  ComparedRow row;
+  row.name = std::move(name);
+  row.a = a.value;
+  row.b = b.value;
+  row.a_disturbed = a_disturbed;
+  row.b_disturbed = b_disturbed;
   if (!a.value || !b.value) return row;
   if (*a.value != 0) row.ratio = *b.value / *a.value;
   if (a.range && b.range)
@@ -87,9 +91,13 @@ Comparison Compare(const ResultRecord& a, const std::string& a_name, const Resul
       const int at = bench::GroupRow(g, static_cast<std::size_t>(i));
       const BenchRow* ra = RowWithKey(ga, bench::RowAt(at).key);
       const BenchRow* rb = RowWithKey(gb, bench::RowAt(at).key);
-      c.rows.push_back(CompareFigures(bench::TimedRowName(at), FigureOf(ra), FigureOf(rb),
-                                      ra != nullptr && ra->disturbed,
-                                      rb != nullptr && rb->disturbed));
+      ComparedRow& row = c.rows.emplace_back(
+          CompareFigures(bench::TimedRowName(at), FigureOf(ra), FigureOf(rb),
+                         ra != nullptr && ra->disturbed, rb != nullptr && rb->disturbed));
+      if (ra != nullptr) row.a_core_type = ra->core_type;
+      if (rb != nullptr) row.b_core_type = rb->core_type;
+      row.core_types_differ = !row.a_core_type.empty() && !row.b_core_type.empty() &&
+                              row.a_core_type != row.b_core_type;
     }
   }
   // The scores carry no spread of their own: their difference is not judged.
@@ -129,6 +137,31 @@ std::string DisturbedText(const ComparedRow& r) {
   return r.a_disturbed ? "A" : r.b_disturbed ? "B" : "";
 }
 
+namespace {
+
+bool AnyCoreType(const Comparison& c) {
+  return std::any_of(c.rows.begin(), c.rows.end(), [](const ComparedRow& r) {
+    return !r.a_core_type.empty() || !r.b_core_type.empty();
+  });
+}
+
+// "P", "E", "-" when unknown.
+std::string CoreLetter(const std::string& core_type) {
+  if (core_type == kCorePerformance) return "P";
+  if (core_type == kCoreEfficiency) return "E";
+  return "-";
+}
+
+// "P/P", "P/E !" (on different kinds), "-/E"; "" for a row that says
+// neither (a score, a multi-thread row).
+std::string CoreTypeText(const ComparedRow& r) {
+  if (r.a_core_type.empty() && r.b_core_type.empty()) return "";
+  return CoreLetter(r.a_core_type) + "/" + CoreLetter(r.b_core_type) +
+         (r.core_types_differ ? " !" : "");
+}
+
+}  // namespace
+
 void WriteComparison(const Comparison& c, std::ostream& out) {
   for (const auto& [letter, s] : {std::pair{"A", &c.a}, std::pair{"B", &c.b}})
     out << letter << ": " << s->name << " (" << s->program << " " << s->version << ", " << s->time
@@ -140,13 +173,18 @@ void WriteComparison(const Comparison& c, std::ostream& out) {
   });
   std::string heading = Padded("Row", 28, false) + Padded("A", 10, true) + Padded("B", 10, true) +
                         Padded("B/A", 8, true);
+  // Only where a result says which kind of core its rows ran on (a machine
+  // with two kinds); older files and other machines keep the table as it was.
+  const bool any_core_type = AnyCoreType(c);
   if (any_spread) heading += "  differs";
+  if (any_core_type) heading += "  core type";
   if (any_disturbed) heading += "  disturbed";
   out << '\n' << heading << '\n';
   for (const ComparedRow& r : c.rows) {
     std::string line = Padded(r.name, 28, false) + Padded(Number(r.a), 10, true) +
                        Padded(Number(r.b), 10, true) + Padded(RatioText(r.ratio), 8, true);
     if (any_spread) line += Padded(r.differs && *r.differs ? "  *" : "", 9, false);
+    if (any_core_type) line += "  " + Padded(CoreTypeText(r), 9, false);
     if (any_disturbed) line += "  " + DisturbedText(r);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
@@ -156,6 +194,9 @@ void WriteComparison(const Comparison& c, std::ostream& out) {
   else
     out << "\nDifferences are judged only when both files carry a spread "
            "(velistra-report --bench --repeat N)\n";
+  if (any_core_type)
+    out << "Core type (A/B): the row ran on a performance (P) or efficiency (E) core (- not "
+           "known); ! marks rows that ran on different kinds\n";
   if (any_disturbed)
     out << "Disturbed (A, B): in that result the row lost more than "
         << Number(bench::kDisturbedShare * 100)
@@ -170,15 +211,27 @@ Json ComparisonJson(const Comparison& c) {
                 {"time", s.time},
                 {"processor", s.processor}};
   };
+  const auto core_type = [](const std::string& type) {
+    return type.empty() ? Json(nullptr) : Json(type);
+  };
+  const bool any_core_type = AnyCoreType(c);
   Json rows = Json::array();
-  for (const ComparedRow& r : c.rows)
-    rows.push_back({{"row", r.name},
-                    {"a", r.a ? Json(*r.a) : Json(nullptr)},
-                    {"b", r.b ? Json(*r.b) : Json(nullptr)},
-                    {"ratio", r.ratio ? Json(*r.ratio) : Json(nullptr)},
-                    {"differs", r.differs ? Json(*r.differs) : Json(nullptr)},
-                    {"a_disturbed", r.a_disturbed},
-                    {"b_disturbed", r.b_disturbed}});
+  for (const ComparedRow& r : c.rows) {
+    Json row = {{"row", r.name},
+                {"a", r.a ? Json(*r.a) : Json(nullptr)},
+                {"b", r.b ? Json(*r.b) : Json(nullptr)},
+                {"ratio", r.ratio ? Json(*r.ratio) : Json(nullptr)},
+                {"differs", r.differs ? Json(*r.differs) : Json(nullptr)},
+                {"a_disturbed", r.a_disturbed},
+                {"b_disturbed", r.b_disturbed}};
+    // Every row, as in the text, only when a result says it of its rows.
+    if (any_core_type) {
+      row["a_core_type"] = core_type(r.a_core_type);
+      row["b_core_type"] = core_type(r.b_core_type);
+      row["core_types_differ"] = r.core_types_differ;
+    }
+    rows.push_back(std::move(row));
+  }
   return {{"a", summary(c.a)}, {"b", summary(c.b)}, {"rows", std::move(rows)}};
 }
 

@@ -27,6 +27,15 @@ struct ComparedRow {
   // itself, or for a score any of the rows it sums.
   bool a_disturbed = false;
   bool b_disturbed = false;
+  // The kind of core the row ran on in A (in B): kCorePerformance,
+  // kCoreEfficiency, or "" when unknown (a score, a multi-thread row, a file
+  // that does not say).
+  std::string a_core_type;
+  std::string b_core_type;
+  // Whether both say their kind of core and the two differ: a mark from a
+  // performance core against one from an efficiency core compares the
+  // cores, not the machines.
+  bool core_types_differ = false;
 };
 
 struct ResultSummary {

@@ -17,6 +17,7 @@
 
 #include "InfoPages.h"
 #include "RowTable.h"
+#include "Topology.h"
 #include "TopologyText.h"
 
 namespace results {
@@ -40,7 +41,9 @@ Json GroupJson(const BenchGroup& group) {
                   {"elapsed_ms", row.elapsed_ms},
                   {"lost_ratio", row.lost_ratio},
                   {"steal_ratio", row.steal_ratio},
-                  {"disturbed", row.disturbed}};
+                  {"disturbed", row.disturbed},
+                  {"processor", row.processor},
+                  {"core_type", row.core_type.empty() ? Json(nullptr) : Json(row.core_type)}};
     if (!row.worker_error.empty()) entry["worker_error"] = row.worker_error;
     if (!row.explanation.empty()) entry["explanation"] = row.explanation;
     if (row.spread) entry["spread"] = SpreadJson(*row.spread);
@@ -220,6 +223,15 @@ void ReadRows(const Reader& r, const Json& g, int version, const std::string& pa
     }
     if (row.contains("explanation")) b.explanation = r.String(row, "explanation", p);
     b.spread = r.OptionalSpread(row, p);
+    // Where the row ran: files written before it was kept lack it.
+    if (row.contains("processor"))
+      b.processor = r.Int(row, "processor", p, -1, platform::kProcessorNumberLimit - 1);
+    if (row.contains("core_type") && !row.at("core_type").is_null()) {
+      b.core_type = r.String(row, "core_type", p);
+      if (b.core_type != kCorePerformance && b.core_type != kCoreEfficiency)
+        r.NotAResultFile(p + "core_type is not \"performance\", \"efficiency\" or null");
+      if (b.processor < 0) r.NotAResultFile(p + "core_type is given for no processor");
+    }
     taken.emplace_back(at, std::move(b));
   }
   std::sort(taken.begin(), taken.end(),

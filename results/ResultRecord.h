@@ -45,6 +45,10 @@ struct Spread {
   bool operator==(const Spread&) const = default;
 };
 
+// A row's kind of core as files and comparisons name it.
+inline constexpr std::string_view kCorePerformance = "performance";
+inline constexpr std::string_view kCoreEfficiency = "efficiency";
+
 struct BenchRow {
   std::string key;         // "fibonachi_digits"
   std::string caption;     // "Fibonachi digits"
@@ -59,6 +63,12 @@ struct BenchRow {
   // What the mark stands for, as the slot's hint says it (when asked for).
   std::string explanation;
   std::optional<Spread> spread;  // of the mark, when the run was repeated
+  // The logical processor a single-thread row was held on, and its kind of
+  // core: kCorePerformance, kCoreEfficiency, or "" when unknown. -1 and ""
+  // for a multi-thread row (its workers run on many), a row held on none,
+  // and a row of a file written before they were kept.
+  int processor = -1;
+  std::string core_type;
   bool operator==(const BenchRow&) const = default;
 
   // The row's time as one figure: the kernel's, a multi-thread row's

@@ -6,6 +6,7 @@
 #include "Disturbance.h"
 #include "MarkExplanation.h"
 #include "RowTable.h"
+#include "TopologyText.h"
 #include "Version.h"
 
 namespace results {
@@ -60,9 +61,13 @@ Benchmark MakeBenchmark(const bench::Results& results, bool explain) {
     out.disturbed = loss.Disturbed();
     out.elapsed_ms = results.ElapsedMs[i];
     out.worker_error = results.WorkerErrors[i];
+    const bench::RowPlace& place = results.Places[i];
+    out.processor = place.processor;
+    const char* type = sysinfo::CoreTypeKey(place.core_type);
+    out.core_type = type != nullptr ? type : "";
     if (explain)
       out.explanation = bench::ExplainMark(row, d.constant, results.ElapsedMs[i], results.MtWorkers,
-                                           out.mark, results.WorkerErrors[i]);
+                                           out.mark, results.WorkerErrors[i], place);
     b.groups[static_cast<std::size_t>(d.group)].rows.push_back(std::move(out));
   }
   b.total_score = results.TotalScore;

@@ -9,6 +9,7 @@
 #include "ProbeResults.h"
 #include "ResultRecord.h"
 #include "Results.h"
+#include "Topology.h"
 
 namespace results {
 

@@ -87,8 +87,12 @@ inline bench::BenchmarkSetup FakeBenchmark(std::int32_t ms = 1000) {
     m.processor = processor;
     return m;
   };
-  // Threads stay where they are: no look at the processors' load, no pin.
-  setup.placement = {[] { return -1; }, [] { return std::vector<int>{}; }};
+  // Threads stay where they are: no topology read, no look at the
+  // processors' load, no pin.
+  setup.placement.allowed = [] { return std::vector<int>{}; };
+  setup.placement.topology = [](const std::vector<int>&) { return platform::Topology{}; };
+  setup.placement.row_processor = [](const std::vector<int>&) { return -1; };
+  setup.placement.worker_processors = [] { return std::vector<int>{}; };
   return setup;
 }
 

@@ -8,12 +8,16 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "AppError.h"
 #include "BenchmarkRun.h"
 #include "FakeMachine.h"
+#include "FakeSysfs.h"
+#include "MarkExplanation.h"
 #include "RecordingScreen.h"
+#include "RunRecord.h"
 #include "TotalScore.h"
 
 using namespace bench;
@@ -394,9 +398,12 @@ TEST(PlacementTest, RowsAndWorkersAreHeldWhereThePlacementSays) {
     bench::Placement placement;
     int expected;
   };
+  bench::Placement held_here = testing_support::FakeBenchmark().placement;
+  held_here.row_processor = [here](const std::vector<int>&) { return here; };
+  held_here.worker_processors = [here] { return std::vector<int>{here}; };
   const Case cases[] = {
       {testing_support::FakeBenchmark().placement, -1},
-      {{[here] { return here; }, [here] { return std::vector<int>{here}; }}, here},
+      {held_here, here},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -414,6 +421,129 @@ TEST(PlacementTest, RowsAndWorkersAreHeldWhereThePlacementSays) {
     };
     RunBenchmark(screen, results, clock, setup);
     EXPECT_EQ(held, std::set<int>{c.expected});
+  }
+}
+
+// Processors first to last.
+std::vector<int> Range(int first, int last) {
+  std::vector<int> numbers;
+  for (int n = first; n <= last; ++n) numbers.push_back(n);
+  return numbers;
+}
+
+// How a machine tells the kinds of its cores.
+enum class Tells { kCoreLists, kCapacities, kNothing };
+
+// A laptop of 8 performance cores with two threads (processors 0-15) and 8
+// efficiency cores with one (16-23), telling their kinds by the
+// performance-monitoring units' lists, by capacities alone, or not at all.
+std::string HybridLaptop(Tells tells) {
+  testing_support::FakeFiles files;
+  if (tells == Tells::kCoreLists)
+    files = {{"sys/devices/cpu_core/cpus", "0-15\n"}, {"sys/devices/cpu_atom/cpus", "16-23\n"}};
+  for (int n = 0; n < 24; ++n) {
+    const bool performance = n < 16;
+    const std::string cpu = "sys/devices/system/cpu/cpu" + std::to_string(n) + "/";
+    files.push_back({cpu + "topology/physical_package_id", "0\n"});
+    files.push_back({cpu + "topology/core_id", std::to_string(performance ? n / 2 : n) + "\n"});
+    files.push_back({cpu + "topology/thread_siblings_list",
+                     performance ? std::to_string(n & ~1) + "," + std::to_string(n | 1) + "\n"
+                                 : std::to_string(n) + "\n"});
+    if (tells != Tells::kNothing)
+      files.push_back({cpu + "cpu_capacity", performance ? "1024\n" : "589\n"});
+  }
+  return testing_support::FakeRoot("bench_hybrid_" + std::to_string(static_cast<int>(tells)),
+                                   files);
+}
+
+// Every single-thread row is held on the quietest processor of the fastest
+// kind of core the run may use, while the efficiency cores are quieter
+// still; the topology is read once for the run; each row's record and its
+// explanation name the processor and its kind of core. A machine that tells
+// no kinds, or a process held to efficiency cores, has nothing faster.
+TEST(PlacementTest, SingleThreadRowsAreHeldOnTheFastestKindOfCore) {
+  struct Case {
+    Tells tells;
+    std::vector<int> allowed;
+    std::vector<int> expected;  // the processors the rows may be held on
+    platform::CoreType core_type;
+    const char* core_type_key;
+    const char* held_suffix;
+  };
+  const Case cases[] = {
+      {Tells::kCoreLists, Range(0, 23), Range(0, 15), platform::CoreType::kPerformance,
+       "performance", " (performance core)"},
+      {Tells::kCapacities, Range(0, 23), Range(0, 15), platform::CoreType::kUnknown, "", ""},
+      {Tells::kNothing, Range(0, 23), Range(16, 23), platform::CoreType::kUnknown, "", ""},
+      {Tells::kCoreLists, Range(16, 23), Range(16, 23), platform::CoreType::kEfficiency,
+       "efficiency", " (efficiency core)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.tells));
+    SCOPED_TRACE(c.allowed.front());
+    const std::string root = HybridLaptop(c.tells);
+    RecordingScreen screen;
+    Results results;
+    std::string clock = "2394.567";
+    BenchmarkSetup setup = FakeSetup(screen, 2);
+    int topology_reads = 0;
+    setup.placement.allowed = [&c] { return c.allowed; };
+    setup.placement.topology = [&](const std::vector<int>& allowed) {
+      ++topology_reads;
+      return platform::ReadTopology(root, allowed);
+    };
+    // Each efficiency core stays idle; the quietest performance core moves
+    // from row to row. The quietest of those offered is chosen.
+    std::vector<int> chosen;
+    setup.placement.row_processor = [&chosen](const std::vector<int>& among) {
+      const auto load = [call = static_cast<int>(chosen.size())](int cpu) {
+        return cpu >= 16 ? 0 : 1 + (cpu + 16 - call % 16) % 16;
+      };
+      int quietest = -1;
+      for (const int cpu : among)
+        if (quietest < 0 || load(cpu) < load(quietest)) quietest = cpu;
+      chosen.push_back(quietest);
+      return quietest;
+    };
+    // Every processor of the tree can be held.
+    setup.placement.hold = [](int processor, const std::function<void(int)>& work) {
+      work(processor);
+    };
+    RunBenchmark(screen, results, clock, setup);
+    EXPECT_EQ(topology_reads, 1);
+    ASSERT_EQ(chosen.size(), static_cast<std::size_t>(kMtFirstRow));
+
+    const results::Benchmark record = results::MakeBenchmark(results, true);
+    int held_as_expected = 0;
+    std::set<int> held;
+    for (int row = 0; row < kTimedRows; ++row) {
+      const RowPlace& place = results.Places[static_cast<std::size_t>(row)];
+      const results::BenchRow& out =
+          record.groups[static_cast<std::size_t>(RowAt(row).group)]
+              .rows[static_cast<std::size_t>(row - GroupFirstRow(RowAt(row).group))];
+      if (row >= kMtFirstRow) {
+        // The workers run on many processors: no one of them is the row's.
+        EXPECT_EQ(place, RowPlace{}) << row;
+        EXPECT_EQ(out.processor, -1) << row;
+        EXPECT_EQ(out.core_type, "") << row;
+        continue;
+      }
+      EXPECT_EQ(place.processor, chosen[static_cast<std::size_t>(row)]) << row;
+      if (std::find(c.expected.begin(), c.expected.end(), place.processor) != c.expected.end() &&
+          place.core_type == c.core_type)
+        ++held_as_expected;
+      held.insert(place.processor);
+      EXPECT_EQ(out.processor, place.processor) << row;
+      EXPECT_EQ(out.core_type, c.core_type_key) << row;
+      const std::string held_on =
+          "; held on processor " + std::to_string(place.processor) + c.held_suffix;
+      EXPECT_TRUE(out.explanation.ends_with(held_on)) << out.explanation;
+    }
+    EXPECT_EQ(held_as_expected, kMtFirstRow) << "of " << kMtFirstRow << " single-thread rows";
+    // Not one processor by chance: the quietest performance core is followed.
+    if (c.expected.front() == 0) {
+      EXPECT_GT(held.size(), 8u);
+    }
   }
 }
 

@@ -153,6 +153,26 @@ TEST(MarkExplanationTest, LineFromMsAndMark) {
   for (const Case& c : cases)
     EXPECT_EQ(ExplainMark(c.row, c.constant, c.ms, c.workers, c.mark), c.expected) << c.row;
 
+  // A single-thread row says where it was held and on which kind of core; a
+  // multi-thread row's workers ran on many processors.
+  using platform::CoreType;
+  struct Held {
+    RowPlace place;
+    std::string text;
+  };
+  for (const Held& h :
+       std::vector<Held>{{{7, CoreType::kPerformance}, "held on processor 7 (performance core)"},
+                         {{16, CoreType::kEfficiency}, "held on processor 16 (efficiency core)"},
+                         {{3, CoreType::kUnknown}, "held on processor 3"},
+                         {{-1, CoreType::kPerformance}, ""}})
+    EXPECT_EQ(HeldOnText(h.place), h.text) << h.place.processor;
+  const RowPlace p7{7, CoreType::kPerformance};
+  EXPECT_EQ(ExplainMark(factorial_formula, 22000000, {281}, 2, 78291, {}, p7),
+            cases[0].expected + "; held on processor 7 (performance core)");
+  EXPECT_EQ(ExplainMark(prime, 21500000, {1000}, 2, 21500, {}, {3, CoreType::kUnknown}),
+            cases[1].expected + "; held on processor 3");
+  EXPECT_EQ(ExplainMark(mt_prime, 21500000, {500}, 1, 43000, {}, p7), cases[3].expected);
+
   // The memory series, where a kernel has one, follows its own work.
   const int cosecant_row = RowOfKey(Group::kFpu, "hyperbolic_cosecant");
   const std::string cosecant = ExplainMark(cosecant_row, 27500000, {1234}, 2, 22285);
@@ -212,7 +232,14 @@ TEST(MarkExplanationTest, RunLeavesEachSlotTheLineOfItsOwnRow) {
     const std::int32_t mark = row.constant / ms;
     const std::string c = std::to_string(row.constant);
     if (timed < kMtFirstRow) {
-      EXPECT_EQ(hint, ExplainMark(timed, row.constant, {ms}, 2, mark));
+      // Held for real: on the processor the run kept for the row.
+      const RowPlace& place = results.Places[static_cast<std::size_t>(timed)];
+      EXPECT_EQ(hint, ExplainMark(timed, row.constant, {ms}, 2, mark, {}, place));
+      if (place.processor >= 0) {
+        EXPECT_NE(hint.find("; held on processor " + std::to_string(place.processor)),
+                  std::string::npos)
+            << hint;
+      }
       EXPECT_NE(hint.find(" in " + std::to_string(ms) + " ms; mark = " + c +
                           " / ms = " + std::to_string(mark)),
                 std::string::npos)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Affinity.h"
 #include "AppError.h"
 #include "Checked.h"
 #include "CheckedArray.h"
@@ -88,6 +90,29 @@ TEST(ProcessorCountTest, ClampsToOneByte) {
   EXPECT_EQ(ClampProcessorCount(256), 255);
   EXPECT_EQ(ClampProcessorCount(100000), 255);
   EXPECT_GE(ProcessorCount(), 1);
+}
+
+// A single-thread measurement chooses only among the processors it is
+// given (the fastest kind's), and only those this thread may run on.
+TEST(QuietestProcessorTest, ChoosesOnlyAmongTheGivenProcessorsThisThreadMayUse) {
+  const std::vector<int> allowed = AllowedProcessors();
+  ASSERT_FALSE(allowed.empty());
+  const int last = allowed.back();
+  struct Case {
+    std::vector<int> among;
+    std::vector<int> expected;  // any of these; -1 for none
+  };
+  const Case cases[] = {
+      {{}, {-1}},       {{-1, 1 << 20}, {-1}},  // none of them usable
+      {{last}, {last}}, {{last, last, -1}, {last}}, {allowed, allowed},
+  };
+  for (const Case& c : cases) {
+    const int chosen = QuietestProcessor(c.among);
+    EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), chosen), c.expected.end())
+        << ::testing::PrintToString(c.among) << " gave " << chosen;
+  }
+  const int any = QuietestProcessor();
+  EXPECT_NE(std::find(allowed.begin(), allowed.end(), any), allowed.end()) << any;
 }
 
 TEST(MemoryStatusTest, ParsesKilobyteFigures) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -319,7 +320,9 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
                                            {"elapsed_ms", {1000}},
                                            {"lost_ratio", 0.0},
                                            {"steal_ratio", 0.0},
-                                           {"disturbed", false}}));
+                                           {"disturbed", false},
+                                           {"processor", -1},
+                                           {"core_type", nullptr}}));
   // Each worker's milliseconds in a multi-thread row.
   EXPECT_EQ(bench["workers"], 2);
   EXPECT_EQ(bench["multi_thread"]["rows"][0]["elapsed_ms"].size(), 2u);
@@ -1248,6 +1251,46 @@ TEST(ReportExplainTest, EachRowsLineFollowsTheStatusLine) {
   EXPECT_EQ(doc["benchmark"]["alu"]["rows"][0]["explanation"],
             bench::ExplainMark(bench::RowOfKey(bench::Group::kAlu, "fibonachi_digits"), 19000000,
                                {1000}, 2, 19000));
+}
+
+// On a machine of two kinds of core each single-thread row's line and its
+// JSON row say where it was held; the multi-thread rows ran on many.
+TEST(ReportExplainTest, EachSingleThreadRowSaysWhereItWasHeld) {
+  report::ReportEnvironment env = FakeMachine();
+  bench::Placement& placement = env.benchmark.placement;
+  placement.allowed = [] { return std::vector<int>{0, 1, 2, 3}; };
+  placement.topology = [](const std::vector<int>& allowed) {
+    platform::Topology t;
+    for (const int n : allowed) {
+      platform::LogicalProcessor p;
+      p.number = n;
+      p.core_type = n < 2 ? platform::CoreType::kPerformance : platform::CoreType::kEfficiency;
+      t.processors.push_back(p);
+    }
+    return t;
+  };
+  placement.row_processor = [](const std::vector<int>& among) { return among.back(); };
+  placement.hold = [](int processor, const std::function<void(int)>& work) { work(processor); };
+
+  const Outcome o = Report(env, {"--bench", "--explain"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("  ALU Speed Factorial formula: 558 000 031 multiplications of 64-bit "
+                       "integers (31! modulo 2^64, 18 000 001 times) in 1000 ms; mark = "
+                       "22000000 / ms = 22000; held on processor 1 (performance core)\n"),
+            std::string::npos)
+      << o.out;
+  const Json doc = Json::parse(Report(env, {"--bench", "--explain", "--json"}).out);
+  for (const bench::GroupDescription& g : bench::kGroupTable) {
+    const bool single = g.group != bench::Group::kMultiThread;
+    for (const Json& row : doc["benchmark"][std::string(g.key)]["rows"]) {
+      EXPECT_EQ(row["processor"], single ? 1 : -1) << row;
+      EXPECT_EQ(row["core_type"], single ? Json("performance") : Json(nullptr)) << row;
+      EXPECT_EQ(row["explanation"].get<std::string>().ends_with(
+                    "; held on processor 1 (performance core)"),
+                single)
+          << row;
+    }
+  }
 }
 
 TEST(ReportFormatTest, UsageErrorsOfTheNewOptions) {

@@ -307,7 +307,38 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
   full.benchmark.groups[2].rows[3].disturbed = true;
   full.benchmark.groups[2].rows[3].worker_error = "Division by zero";
   full.benchmark.groups[0].rows[0].explanation = "two\nlines";
+  full.benchmark.groups[0].rows[1].processor = 7;
+  full.benchmark.groups[0].rows[1].core_type = "performance";
+  full.benchmark.groups[1].rows[4].processor = 23;
+  full.benchmark.groups[1].rows[4].core_type = "efficiency";
+  full.benchmark.groups[1].rows[5].processor = 3;  // of a kind of core not known
   EXPECT_EQ(results::ParseRecord(results::RecordText(full), "x"), full);
+}
+
+// Where each row ran is kept only since hybrid processors are told apart: a
+// file without it still reads, every row on no known processor.
+TEST(ResultFileTest, RowsWithoutTheirProcessorStillRead) {
+  results::ResultRecord record = results::LoadRecord(kFixtures + "/a.json");
+  for (results::BenchGroup& group : record.benchmark.groups)
+    for (results::BenchRow& row : group.rows) {
+      row.processor = 5;
+      row.core_type = "efficiency";
+    }
+  Json doc = Json::parse(results::RecordText(record));
+  for (const char* group : {"alu", "fpu", "multi_thread"})
+    for (Json& row : doc["benchmark"][group]["rows"]) {
+      ASSERT_EQ(row["processor"], 5);
+      ASSERT_EQ(row["core_type"], "efficiency");
+      row.erase("processor");
+      row.erase("core_type");
+    }
+  const results::ResultRecord older = results::ParseRecord(doc.dump(), "older");
+  EXPECT_EQ(older.benchmark, results::LoadRecord(kFixtures + "/a.json").benchmark);
+  for (const results::BenchGroup& group : older.benchmark.groups)
+    for (const results::BenchRow& row : group.rows) {
+      EXPECT_EQ(row.processor, -1) << row.key;
+      EXPECT_EQ(row.core_type, "") << row.key;
+    }
 }
 
 TEST(ResultFileTest, RepeatShowsEachRowsSpreadInTheText) {
@@ -470,13 +501,78 @@ TEST(CompareTest, DisturbedRowsAreMarkedOnTheirSide) {
   EXPECT_EQ(clean.out.find("Disturbed"), std::string::npos) << clean.out;
 }
 
+// Rows that ran on different kinds of core (a performance core in one
+// result, an efficiency core in the other) are marked, in the text and in
+// the JSON; a row that does not say its kind shows "-".
+TEST(CompareTest, RowsOnDifferentKindsOfCoreAreMarked) {
+  const std::string folder = FreshFolder("core_types");
+  fs::create_directories(folder);
+  results::ResultRecord a = results::LoadRecord(kFixtures + "/a.json");
+  results::ResultRecord b = results::LoadRecord(kFixtures + "/b.json");
+  for (results::ResultRecord* r : {&a, &b})
+    for (std::size_t g = 0; g < 2; ++g)
+      for (results::BenchRow& row : r->benchmark.groups[g].rows) {
+        row.processor = 2;
+        row.core_type = "performance";
+      }
+  results::BenchRow& pi = b.benchmark.groups[1].rows[2];  // FPU Digit Pi
+  pi.processor = 17;
+  pi.core_type = "efficiency";
+  b.benchmark.groups[1].rows[6].core_type = "";  // FPU Prime: the kind not known
+  WriteFile(folder + "/a.json", results::RecordText(a));
+  WriteFile(folder + "/b.json", results::RecordText(b));
+
+  const Outcome o = Report(FakeMachine(FreshFolder("unused")),
+                           {"--compare", folder + "/a.json", folder + "/b.json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* line :
+       {"\nRow                                  A         B     B/A  differs  core type\n",
+        "\nALU Fibonachi digits             19000     38000   2.000  *        P/P\n",
+        "\nFPU Digit Pi                     28000     14000   0.500  *        P/E !\n",
+        "\nFPU Prime                        21500     21500   1.000           P/-\n",
+        "\nMT Prime                         43000         0   0.000  *\n",
+        "\nTotal Score                      37558     40000   1.065  *\n",
+        "\nCore type (A/B): the row ran on a performance (P) or efficiency (E) core (- not "
+        "known); ! marks rows that ran on different kinds\n"})
+    EXPECT_NE(o.out.find(line), std::string::npos) << line << o.out;
+  // Only the one row is marked.
+  EXPECT_EQ(o.out.find(" !\n"), o.out.rfind(" !\n")) << o.out;
+
+  const Outcome json = Report(FakeMachine(FreshFolder("unused")),
+                              {"--compare", folder + "/a.json", folder + "/b.json", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json rows = Json::parse(json.out)["rows"];
+  struct Expected {
+    std::size_t row;
+    Json a, b;
+    bool differ;
+  };
+  const std::size_t fpu_prime = bench::GroupRow(1, 6);
+  for (const Expected& e :
+       std::vector<Expected>{{0, "performance", "performance", false},
+                             {10, "performance", "efficiency", true},
+                             {fpu_prime, "performance", nullptr, false},
+                             {bench::kMtFirstRow, nullptr, nullptr, false},
+                             {bench::kTimedRows, nullptr, nullptr, false}}) {  // ALU Score
+    EXPECT_EQ(rows[e.row]["a_core_type"], e.a) << rows[e.row];
+    EXPECT_EQ(rows[e.row]["b_core_type"], e.b) << rows[e.row];
+    EXPECT_EQ(rows[e.row]["core_types_differ"], e.differ) << rows[e.row];
+  }
+}
+
 // The dialog's bars: the ratio's logarithm against the largest ratio shown
 // (at least twice), so 0.1 and 0.5, or 1.94 and 6.57, stand apart, and a
 // table of small differences is not stretched to full length.
 TEST(CompareTest, BarsAreLogarithmicToTheLargestRatioShown) {
   const auto rows = [](std::vector<std::optional<double>> ratios) {
     std::vector<results::ComparedRow> out;
-    for (const std::optional<double>& r : ratios) out.push_back({"row", 1, 1, r, {}, false, false});
+    for (const std::optional<double>& r : ratios) {
+      results::ComparedRow row;
+      row.name = "row";
+      row.a = row.b = 1;
+      row.ratio = r;
+      out.push_back(row);
+    }
     return out;
   };
   EXPECT_DOUBLE_EQ(results::BarSpan(rows({1.02, 0.98, std::nullopt})), 2.0);
@@ -648,6 +744,20 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
                   "max_khz": null}])")),
        ": not a result file of Velistra Multi Core (processor.topology[0].package is not within "
        "0 to 2147483647)"},
+      // Where a row ran: a processor the kernel could number, a kind of core
+      // this program knows, and a kind only for a processor.
+      {"processor_below.json", changed(current, "/benchmark/alu/rows/1/processor"_json_pointer, -2),
+       ": not a result file of Velistra Multi Core (benchmark.alu.rows[1].processor is not within "
+       "-1 to 65535)"},
+      {"core_type_big.json",
+       changed(Json::parse(changed(current, "/benchmark/alu/rows/1/processor"_json_pointer, 4)),
+               "/benchmark/alu/rows/1/core_type"_json_pointer, "big"),
+       ": not a result file of Velistra Multi Core (benchmark.alu.rows[1].core_type is not "
+       "\"performance\", \"efficiency\" or null)"},
+      {"core_type_nowhere.json",
+       changed(current, "/benchmark/fpu/rows/2/core_type"_json_pointer, "performance"),
+       ": not a result file of Velistra Multi Core (benchmark.fpu.rows[2].core_type is given for "
+       "no processor)"},
       {"clock_negative.json", changed(current, "/processor/clock_hz"_json_pointer, -2.4e9),
        ": not a result file of Velistra Multi Core (processor.clock_hz is not a finite number of "
        "at least 0)"},
