@@ -121,6 +121,7 @@ class RowThread final : public platform::Thread {
   // Read after WaitFor(); an error that ended the thread is its Failure().
   std::int64_t count() const { return count_; }
   const std::optional<WrongValue>& first() const { return first_; }
+  const ProcessorCounts& errors_by_processor() const { return findings_->errors_by_processor(); }
 
  protected:
   void Execute() override {
@@ -215,7 +216,7 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
   }
   for (const auto& other : others) {
     other->WaitFor();
-    findings.Add(other->count(), other->first());
+    findings.Add(other->count(), other->first(), other->errors_by_processor());
     if (!error && other->Failure()) error = other->Failure();
   }
   findings.SetThread(0);

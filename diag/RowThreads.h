@@ -21,7 +21,8 @@
 // findings, thread by thread; the first wrong value is the calling thread's
 // or, when it met none, that of the lowest thread that met one. An error in
 // any thread ends the others at their next pump and is raised once all have
-// ended, after their findings were added.
+// ended, after their findings were added. Each wrong value counts under the
+// processor of the thread that met it (Findings::errors_by_processor).
 
 #include <cstdint>
 #include <functional>
