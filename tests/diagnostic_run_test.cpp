@@ -21,6 +21,7 @@
 #include "AppError.h"
 #include "DiagnosticRun.h"
 #include "RecordingScreen.h"
+#include "RowThreads.h"
 #include "Stress.h"
 
 using namespace diag;
@@ -820,21 +821,27 @@ class EveryPumpScreen : public ColorScreen {
 
 TEST(FullLoadTest, AnotherThreadsWrongValueTurnsTheRowRedAndStopItReachesEveryThread) {
   // Row 2 on two threads: the thread that shows nothing meets a wrong value
-  // and waits for the stop; the user clicks "Stop it" once the slot is red.
+  // and waits for the stop; the user clicks "Stop it" once the slot is red
+  // and the thread that shows the texts runs its test (a stop while the
+  // threads start would end the row before that thread's test).
   EveryPumpScreen screen;
   CheckAll(screen, false);
   screen.checked[Control::CheckBox1] = true;
   RunState state;
   FakeRun run(screen);
   std::atomic<int> stopped{0};
+  bool shown_texts = false;
   run.env.l1_read = [&](platform::Screen& s, const RunState& r, const CacheParameters&,
                         Findings& found) {
-    if (!ShowsItsTexts(s, Control::Panel55))
+    if (ShowsItsTexts(s, Control::Panel55))
+      shown_texts = true;
+    else
       found.Wrong("reading", Place::kByteOffset, 0x10, Bits64(1), Bits64(0));
     if (PumpUntilStopped(s, r)) ++stopped;
   };
   screen.at_every_pump = [&] {
-    if (screen.Color(Control::Panel55) == platform::TextColor::kRed) RequestStop(screen, state);
+    if (shown_texts && screen.Color(Control::Panel55) == platform::TextColor::kRed)
+      RequestStop(screen, state);
   };
   CacheParameters caches;
   caches.Threads = 2;
@@ -848,6 +855,65 @@ TEST(FullLoadTest, AnotherThreadsWrongValueTurnsTheRowRedAndStopItReachesEveryTh
   const auto stop =
       std::find(screen.log.begin(), screen.log.end(), "Label64=Test\"s stoped by user");
   EXPECT_LT(red, stop);
+}
+
+// A stop that comes while a row's threads are being started: the threads
+// started so far see it and end, no further thread is started, and the
+// calling thread runs no test of its own. The calling thread pumps after
+// each start; there the screen lets the thread just started reach its test
+// (ten seconds at most), and the pump after the second start brings the
+// stop, as a "Stop it" handled in that pump would.
+TEST(FullLoadTest, AStopWhileTheThreadsStartEndsTheRowWithThoseStartedSoFar) {
+  constexpr int kThreads = 6;
+  constexpr int kStartedBeforeTheStop = 2;
+  EveryPumpScreen screen;
+  RunState state;
+  state.StopFlag = false;
+  Findings findings;
+  struct Entry {
+    std::thread::id thread;
+    bool shows_texts;
+    bool stopped_at_entry;
+  };
+  std::mutex mutex;
+  std::vector<Entry> entries;
+  std::atomic<int> saw_the_stop{0};
+  const auto entered = [&] {
+    std::lock_guard lock(mutex);
+    return static_cast<int>(entries.size());
+  };
+  const ThreadTest test = [&](platform::Screen& s, const RunState& r, Findings&) {
+    const bool shows = ShowsItsTexts(s, Control::Panel52);
+    {
+      std::lock_guard lock(mutex);
+      entries.push_back({std::this_thread::get_id(), shows, r.StopFlag});
+    }
+    if (PumpUntilStopped(s, r)) ++saw_the_stop;
+  };
+  int starts = 0;
+  bool stopped = false;
+  screen.at_every_pump = [&] {
+    if (stopped) return;
+    ++starts;
+    for (int i = 0; i < 10000 && entered() < starts; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (starts == kStartedBeforeTheStop) {
+      stopped = true;
+      RequestStop(screen, state);
+    }
+  };
+  RunOnThreads(kThreads, {}, screen, state, findings, test, {});
+  EXPECT_EQ(starts, kStartedBeforeTheStop);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kStartedBeforeTheStop));
+  std::set<std::thread::id> threads;
+  for (const Entry& e : entries) {
+    threads.insert(e.thread);
+    EXPECT_FALSE(e.shows_texts) << "the calling thread ran its test after the stop";
+    EXPECT_FALSE(e.stopped_at_entry) << "a thread started after the stop ran the test";
+  }
+  EXPECT_EQ(threads.size(), static_cast<std::size_t>(kStartedBeforeTheStop));
+  EXPECT_EQ(saw_the_stop, kStartedBeforeTheStop);
+  EXPECT_TRUE(state.StopFlag);
 }
 
 TEST(FullLoadTest, AnErrorInOneThreadEndsTheOthersAndIsRaisedWithWhatTheyFound) {
