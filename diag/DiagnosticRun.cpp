@@ -70,7 +70,7 @@ DiagnosticEnvironment::DiagnosticEnvironment(const DiagnosticSizes& sizes, const
       threads = c.Threads;
       fpu.most_workers = c.Threads;
     }
-    FpuBurnTest(s, r, threads, fpu, nullptr, seams, &f);
+    FpuBurnTest(s, r, threads, fpu, nullptr, seams, &f, c.WorkerProcessors);
   };
 }
 
@@ -139,18 +139,30 @@ bool StartsItsOwnWorkers(std::size_t row) {
   return kRowTable[row].own_workers;
 }
 
-// The row's test, on caches.Threads threads at once under full load.
+// Whether the row's test runs on the calling thread alone.
+bool OnOneThread(const CacheParameters& caches, std::size_t row) {
+  return caches.Threads <= 1 && !StartsItsOwnWorkers(row);
+}
+
+// The row's test, on caches.Threads threads at once under full load; the
+// FPU burn's workers are held on the placement's processors in turn.
 void RunRowTest(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                 const DiagnosticEnvironment& env, std::size_t row, Findings& findings) {
   const DiagnosticEnvironment::Test& test = env.*kRowTable[row].test;
-  if (caches.Threads <= 1 || StartsItsOwnWorkers(row)) {
+  if (StartsItsOwnWorkers(row)) {
+    CacheParameters workers = caches;
+    workers.WorkerProcessors = env.placement.thread_processors();
+    test(screen, state, workers, findings);
+    return;
+  }
+  if (OnOneThread(caches, row)) {
     test(screen, state, caches, findings);
     return;
   }
   CacheParameters share = caches;
   share.RamBlockElements = RamBlockPerThread(caches.RamBlockElements, caches.Threads);
   RunOnThreads(
-      caches.Threads, platform::AllowedProcessors(), screen, state, findings,
+      caches.Threads, env.placement.thread_processors(), screen, state, findings,
       [&test, &share](platform::Screen& s, const RunState& r, Findings& f) {
         test(s, r, share, f);
       },
@@ -158,17 +170,19 @@ void RunRowTest(platform::Screen& screen, RunState& state, const CacheParameters
 }
 
 // Adds the row's time and the program's processor time over it to the
-// row's load.
+// row's load, and names the processor a row on one thread was held on.
 class RowTimer {
  public:
-  RowTimer(std::optional<RowLoad>& load, std::int32_t threads)
+  RowTimer(std::optional<RowLoad>& load, std::int32_t threads, int processor)
       : load_(load),
         threads_(std::max(threads, 1)),
+        processor_(processor),
         started_(std::chrono::steady_clock::now()),
         processor_started_(platform::ProcessProcessorNs()) {}
   ~RowTimer() {
     RowLoad& load = load_.has_value() ? *load_ : load_.emplace();
     load.threads = threads_;
+    load.processor = processor_ >= 0 ? std::optional<int>(processor_) : std::nullopt;
     load.nanoseconds =
         SaturatingAdd(load.nanoseconds, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                             std::chrono::steady_clock::now() - started_)
@@ -183,6 +197,7 @@ class RowTimer {
  private:
   std::optional<RowLoad>& load_;
   const std::int32_t threads_;
+  const int processor_;
   const std::chrono::steady_clock::time_point started_;
   const std::int64_t processor_started_;
 };
@@ -200,12 +215,19 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
   watch.Read();
   watch.SetRow(row, IsMemoryRow(row));
   findings.KeepRateIn(state.OperationRates[row]);
+  findings.KeepProcessorCountsIn(state.ErrorsByProcessor[row]);
   try {
+    // A row on one thread is held on one processor for as long as it runs,
+    // chosen before its time starts (the choice watches the processors for
+    // a moment); it is given back its processors afterwards.
+    std::optional<platform::PinnedThread> held;
+    if (OnOneThread(caches, row)) held.emplace(env.placement.row_processor());
     // On one thread the FPU burn still starts up to four workers.
     const RowTimer timer(state.Loads[row],
                          caches.Threads <= 1 && StartsItsOwnWorkers(row)
                              ? std::min<std::int32_t>(platform::ProcessorCount(), 4)
-                             : caches.Threads);
+                             : caches.Threads,
+                         held ? held->processor() : -1);
     RunRowTest(screen, state, caches, env, row, findings);
   } catch (...) {
     watch.Read();
@@ -273,6 +295,7 @@ void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParam
   state.StopFlag = false;
   state.ErrorsFound = {};
   state.FirstWrongValue = {};
+  state.ErrorsByProcessor = {};
   state.Hardware = {};
   // The hardware's reports are read at the run's start and end, at each
   // row's, and every few seconds at the pumps the tests make.

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "Affinity.h"
 #include "DiagnosticRows.h"
 #include "RunState.h"
 #include "Screen.h"
@@ -26,6 +28,16 @@ struct DiagnosticSizes {
   FpuBurnSize fpu;
 };
 
+// Where the rows' tests run: the processor a row on one thread is held on
+// for the row (-1: left where it runs), and the processors the threads of a
+// row under full load and the FPU burn's workers are held on in turn (none:
+// left where they run). The real choice looks at each processor's load for
+// a few milliseconds per row; fake runs choose nothing.
+struct RowPlacement {
+  std::function<int()> row_processor = platform::QuietestProcessor;
+  std::function<std::vector<int>()> thread_processors = platform::AllowedProcessors;
+};
+
 // The tests a pass calls (one per row, DiagnosticRows.h) and the machine
 // services it needs; tests replace them with fakes.
 struct DiagnosticEnvironment : DiagnosticTests {
@@ -33,6 +45,7 @@ struct DiagnosticEnvironment : DiagnosticTests {
   std::function<void(bool)> enable_timer2 = [](bool) {};
   // The hardware's own reports, read over the run.
   HardwareWatching hardware = HardwareWatching::Machine();
+  RowPlacement placement;
 
   // The real tests (the FPU burn on min(processors, 4) threads); the RAM
   // rows run their checks after their steps. Sizes and seams are for
@@ -43,7 +56,8 @@ struct DiagnosticEnvironment : DiagnosticTests {
 };
 
 // "Test it". Each row's wrong values add up in state.ErrorsFound, the first
-// of them in state.FirstWrongValue (both cleared when the run starts, when
+// of them in state.FirstWrongValue, and by processor in
+// state.ErrorsByProcessor (all cleared when the run starts, when
 // the rows that were red lose their text, colour and hint). A row's slot
 // turns red as soon as its test meets a wrong value and stays red for the
 // run. When its test returns the slot shows "done: " (or "stopped: " when
@@ -55,7 +69,10 @@ struct DiagnosticEnvironment : DiagnosticTests {
 // error guard, after the hint of the row it ended has been set to what that
 // row had found. A row whose test counts floating-point operations (the FPU
 // burn) keeps their rate over the run in state.OperationRates, cleared when
-// the run starts.
+// the run starts. A row on one thread is held on one processor
+// (env.placement) for as long as it runs, and its load names it; under full
+// load every thread of a row, and the FPU burn's workers, are held on
+// processors in turn.
 void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                      const DiagnosticEnvironment& env);
 

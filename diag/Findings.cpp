@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Findings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "Affinity.h"
 
 namespace diag {
 
@@ -75,12 +78,16 @@ std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& fir
   return hint;
 }
 
+// Only a wrong value asks where the thread runs: the checks' loops that
+// meet none pay nothing for it.
 void Findings::Wrong(const char* check, Place place, std::int64_t where, Bits expected,
                      Bits found) {
+  const int processor = platform::CurrentProcessor();
   const std::int64_t before = *count_;
   *count_ = SaturatingAdd(*count_, 1);
+  CountOn(processor, 1);
   if (!first_->has_value())
-    *first_ = WrongValue{row_, pass_, check, place, where, expected, found, thread_};
+    *first_ = WrongValue{row_, pass_, check, place, where, expected, found, thread_, processor};
   Counted(before);
 }
 
@@ -88,12 +95,38 @@ void Findings::Add(std::int64_t count, const std::optional<WrongValue>& first) {
   if (count <= 0) return;
   const std::int64_t before = *count_;
   *count_ = SaturatingAdd(*count_, count);
-  if (!first_->has_value() && first) {
-    *first_ = *first;
-    (*first_)->row = row_;
-    (*first_)->pass = pass_;
-  }
+  CountOn(platform::CurrentProcessor(), count);
+  KeepFirst(first);
   Counted(before);
+}
+
+void Findings::Add(std::int64_t count, const std::optional<WrongValue>& first,
+                   const ProcessorCounts& by_processor) {
+  if (count <= 0) return;
+  const std::int64_t before = *count_;
+  *count_ = SaturatingAdd(*count_, count);
+  std::int64_t covered = 0;
+  for (const auto& [processor, n] : by_processor) {
+    const std::int64_t part = std::min(n, count - covered);
+    if (part <= 0) continue;
+    CountOn(processor, part);
+    covered += part;
+  }
+  if (covered < count) CountOn(-1, count - covered);
+  KeepFirst(first);
+  Counted(before);
+}
+
+void Findings::KeepFirst(const std::optional<WrongValue>& first) {
+  if (first_->has_value() || !first) return;
+  *first_ = *first;
+  (*first_)->row = row_;
+  (*first_)->pass = pass_;
+}
+
+void Findings::CountOn(int processor, std::int64_t count) {
+  std::int64_t& counted = (*by_processor_)[processor];
+  counted = SaturatingAdd(counted, count);
 }
 
 void Findings::Rate(const char* unit, std::int64_t operations, std::int64_t ns) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -56,8 +57,16 @@ struct WrongValue {
   // Of a row that ran on several threads, the one that met it (1 for the
   // first); 0 for a row on one thread.
   std::int32_t thread = 0;
+  // The logical processor the check that met it ran on, as the system
+  // numbers them; -1 when unknown.
+  int processor = -1;
   bool operator==(const WrongValue&) const = default;
 };
+
+// Wrong values per logical processor: each is counted under the processor
+// its check ran on when it met the value (-1: unknown). The counts of a row
+// add up to the row's count.
+using ProcessorCounts = std::map<int, std::int64_t>;
 
 // "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001,
 // found 0x0000040000000001"; "row 2, pass 1, thread 3, reading: ..." where
@@ -101,11 +110,18 @@ class Findings {
   Findings(const Findings&) = delete;
   Findings& operator=(const Findings&) = delete;
 
-  // One wrong value: counted, and kept when it is the first.
+  // One wrong value: counted, under the processor the calling thread runs
+  // on, and kept when it is the first.
   void Wrong(const char* check, Place place, std::int64_t where, Bits expected, Bits found);
-  // Wrong values counted elsewhere (a worker thread): their number, and the
-  // first of them when it is known.
+  // Wrong values counted elsewhere (a loop that counts them in bulk, a fake
+  // test): their number, counted under the processor the calling thread
+  // runs on, and the first of them when it is known.
   void Add(std::int64_t count, const std::optional<WrongValue>& first = std::nullopt);
+  // Wrong values another thread counted: their number, the first of them
+  // when it is known, and their counts per processor; a part of the number
+  // those counts do not cover is counted under -1.
+  void Add(std::int64_t count, const std::optional<WrongValue>& first,
+           const ProcessorCounts& by_processor);
 
   // Operations a test did in ns nanoseconds on `unit`: added to the rate
   // (which takes the unit's name).
@@ -113,6 +129,11 @@ class Findings {
   // Rates go to `rate` (the run state's, for the row) from now on.
   void KeepRateIn(std::optional<OperationRate>& rate) { rate_ = &rate; }
   const std::optional<OperationRate>& rate() const { return *rate_; }
+
+  // The counts per processor go to `counts` (the run state's, for the row)
+  // from now on.
+  void KeepProcessorCountsIn(ProcessorCounts& counts) { by_processor_ = &counts; }
+  const ProcessorCounts& errors_by_processor() const { return *by_processor_; }
 
   std::int64_t count() const { return *count_; }
   const std::optional<WrongValue>& first() const { return *first_; }
@@ -130,6 +151,10 @@ class Findings {
   std::optional<WrongValue> own_first_;
   std::optional<OperationRate> own_rate_;
   std::optional<OperationRate>* rate_ = &own_rate_;
+  ProcessorCounts own_by_processor_;
+  ProcessorCounts* by_processor_ = &own_by_processor_;
+  void CountOn(int processor, std::int64_t count);
+  void KeepFirst(const std::optional<WrongValue>& first);
   void Counted(std::int64_t before);
 
   std::int64_t* count_;

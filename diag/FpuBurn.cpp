@@ -29,7 +29,10 @@
 // The workers only compute; the window thread shows progress, waits for the
 // workers while pumping every 50 ms, and polls the stop flag after each step.
 // A stop it sees at one of those pumps also tells the workers to finish
-// early, so a long step does not hold the stop up.
+// early, so a long step does not hold the stop up. Each worker is held on a
+// processor while it runs, the workers of a step on the processors in turn,
+// so that two of them share one only when there are more workers than
+// processors.
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "Affinity.h"
 #include "Checked.h"
 #include "DiagnosticRows.h"
 #include "FinishedThreads.h"
@@ -124,11 +128,13 @@ std::vector<Reference> KnownAnswers(std::int32_t workload) {
   return known;
 }
 
-// What one worker found in one step, and its vector phase: the lanes that
-// ended right and how long the phase took.
+// What one worker found in one step (its wrong values, the first of them,
+// and their counts by the processor they were met on), and its vector
+// phase: the lanes that ended right and how long the phase took.
 struct WorkerFindings {
   std::int64_t count = 0;
   std::optional<WrongValue> first;
+  ProcessorCounts by_processor;
   std::int64_t vector_lanes = 0;
   std::int64_t vector_ns = 0;
 };
@@ -148,7 +154,7 @@ class FpuBurnWorker final : public platform::Thread {
  public:
   FpuBurnWorker(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
                 const std::vector<Reference>& known, const VectorWork& vector,
-                std::int64_t first_chain, const std::atomic<bool>& cancel,
+                std::int64_t first_chain, int processor, std::atomic<bool>& cancel,
                 FinishedThreads& finished)
       : workload_(workload),
         first_iteration_(first_iteration),
@@ -157,6 +163,7 @@ class FpuBurnWorker final : public platform::Thread {
         known_(known),
         vector_(vector),
         first_chain_(first_chain),
+        processor_(processor),
         cancel_(cancel),
         finished_(finished) {
     Start();
@@ -168,7 +175,11 @@ class FpuBurnWorker final : public platform::Thread {
 
  protected:
   void Execute() override {
-    const FinishedThreads::Arrival arrival(finished_);
+    // An error ends the other workers' step at their next look for an
+    // early end; the error itself is this worker's Failure().
+    const FinishedThreads::Arrival arrival(
+        finished_, [this] { cancel_.store(true, std::memory_order_relaxed); });
+    const platform::PinnedThread pinned(processor_);
     platform::SetKernelFpuMode();
     platform::ClearFpuExceptions();
     for (std::int64_t k = 1; k <= workload_; ++k) {
@@ -204,15 +215,34 @@ class FpuBurnWorker final : public platform::Thread {
                               std::chrono::steady_clock::now() - started)
                               .count();
     findings_.vector_lanes = passes.right;
-    findings_.count = SaturatingAdd(findings_.count, passes.wrong);
+    // The passes count their wrong lanes in bulk: the count goes to the
+    // processor the worker is on after them, which is the one it is held on.
+    if (passes.wrong > 0) CountOn(platform::CurrentProcessor(), passes.wrong);
     if (!findings_.first) findings_.first = passes.first;
   }
 
-  void Wrong(std::int64_t k, const char* check, long double expected, long double found) {
-    findings_.count = SaturatingAdd(findings_.count, 1);
+  // Out of the argument loop: asks where the worker runs only when a value
+  // is wrong.
+  [[gnu::noinline, gnu::cold]] void Wrong(std::int64_t k, const char* check, long double expected,
+                                          long double found) {
+    const int processor = platform::CurrentProcessor();
+    CountOn(processor, 1);
     if (!findings_.first)
-      findings_.first = WrongValue{
-          0, 0, check, Place::kIteration, first_iteration_ + k, Bits80(expected), Bits80(found)};
+      findings_.first = WrongValue{0,
+                                   0,
+                                   check,
+                                   Place::kIteration,
+                                   first_iteration_ + k,
+                                   Bits80(expected),
+                                   Bits80(found),
+                                   0,
+                                   processor};
+  }
+
+  void CountOn(int processor, std::int64_t count) {
+    findings_.count = SaturatingAdd(findings_.count, count);
+    std::int64_t& counted = findings_.by_processor[processor];
+    counted = SaturatingAdd(counted, count);
   }
 
   const std::int32_t workload_;
@@ -222,7 +252,8 @@ class FpuBurnWorker final : public platform::Thread {
   const std::vector<Reference>& known_;
   const VectorWork& vector_;
   const std::int64_t first_chain_;
-  const std::atomic<bool>& cancel_;
+  const int processor_;
+  std::atomic<bool>& cancel_;
   FinishedThreads& finished_;
   WorkerFindings findings_;
 };
@@ -239,10 +270,11 @@ class StepWorkers {
     Join();
   }
   void Add(std::int32_t workload, std::int64_t first_iteration, Value value, Second second,
-           const std::vector<Reference>& known, const VectorWork& vector,
-           std::int64_t first_chain) {
+           const std::vector<Reference>& known, const VectorWork& vector, std::int64_t first_chain,
+           int processor) {
     workers_.push_back(std::make_unique<FpuBurnWorker<Value, Second>>(
-        workload, first_iteration, value, second, known, vector, first_chain, cancel_, finished_));
+        workload, first_iteration, value, second, known, vector, first_chain, processor, cancel_,
+        finished_));
   }
   // Returns when every worker has finished. A long wait pumps whenever a
   // keep-alive pump falls due, and tells the workers to finish early once
@@ -258,14 +290,17 @@ class StepWorkers {
     Join();
   }
   // The step's wrong values over all workers, the first from the lowest
-  // worker that met one; the right vector lanes of all workers and the
-  // longest worker's vector phase. A worker's error is raised here.
-  WorkerFindings Findings() const {
+  // worker that met one, their counts by processor; the right vector lanes
+  // of all workers and the longest worker's vector phase. `failure` is the
+  // error of the lowest worker that failed, if any.
+  WorkerFindings Findings(std::exception_ptr& failure) const {
     WorkerFindings sum;
     for (const auto& w : workers_) {
-      if (w->Failure()) std::rethrow_exception(w->Failure());
+      if (w->Failure() && !failure) failure = w->Failure();
       sum.count = SaturatingAdd(sum.count, w->findings().count);
       if (!sum.first) sum.first = w->findings().first;
+      for (const auto& [processor, n] : w->findings().by_processor)
+        sum.by_processor[processor] = SaturatingAdd(sum.by_processor[processor], n);
       sum.vector_lanes = SaturatingAdd(sum.vector_lanes, w->findings().vector_lanes);
       sum.vector_ns = std::max(sum.vector_ns, w->findings().vector_ns);
     }
@@ -302,7 +337,8 @@ class StepSpeed {
 template <typename Value, typename Second>
 std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::int32_t threads,
                         const FpuBurnSize& size, Value value, Second second,
-                        const StressSeams& seams, Findings& found) {
+                        const StressSeams& seams, Findings& found,
+                        const std::vector<int>& processors) {
   const int workers =
       std::clamp(threads, 1, size.most_workers > 0 ? size.most_workers : kMaxWorkers);
   const std::int32_t workload = size.workload == 0 ? kRealWorkload : size.workload;
@@ -323,11 +359,15 @@ std::int64_t RunFpuBurn(platform::Screen& screen, const RunState& state, std::in
     const std::int64_t first_chain = std::int64_t{s} * vector.passes * kChainLanes;
     const std::uint32_t started = now();
     for (int w = 0; w < workers; ++w)
-      step.Add(workload, first_iteration, value, second, known, vector, first_chain);
+      step.Add(
+          workload, first_iteration, value, second, known, vector, first_chain,
+          processors.empty() ? -1 : processors[static_cast<std::size_t>(w) % processors.size()]);
     step.Wait(keep_alive, workload >= kLongWorkload, state);
     const std::int64_t ms = platform::ElapsedMs(started, now());
-    WorkerFindings met = step.Findings();
-    if (met.count > 0) found.Add(met.count, met.first);
+    std::exception_ptr failure;
+    WorkerFindings met = step.Findings(failure);
+    if (met.count > 0) found.Add(met.count, met.first, met.by_processor);
+    if (failure) std::rethrow_exception(failure);
     // Only work that came out right counts: a unit that skips its work
     // would otherwise look fast.
     found.Rate(burn.name, platform::CheckedMul(met.vector_lanes, kChainLaneOperations),
@@ -375,16 +415,16 @@ long double FpuBurnReference(std::int32_t argument) {
 
 std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::int32_t threads,
                          FpuBurnSize size, SecondFpuWork second, const StressSeams& seams,
-                         Findings* findings) {
+                         Findings* findings, const std::vector<int>& processors) {
   Findings own;
   Findings& found = findings != nullptr ? *findings : own;
   if (seams.fpu_value == nullptr && second == nullptr) {
     const auto direct = [](std::int32_t a) { return FpuBurnValue(a); };
-    return RunFpuBurn(screen, state, threads, size, direct, direct, seams, found);
+    return RunFpuBurn(screen, state, threads, size, direct, direct, seams, found, processors);
   }
   const FpuValueFunction value = seams.fpu_value != nullptr ? seams.fpu_value : FpuBurnValue;
   return RunFpuBurn(screen, state, threads, size, value, second != nullptr ? second : value, seams,
-                    found);
+                    found, processors);
 }
 
 }  // namespace diag

@@ -121,6 +121,7 @@ class RowThread final : public platform::Thread {
   // Read after WaitFor(); an error that ended the thread is its Failure().
   std::int64_t count() const { return count_; }
   const std::optional<WrongValue>& first() const { return first_; }
+  const ProcessorCounts& errors_by_processor() const { return findings_->errors_by_processor(); }
 
  protected:
   void Execute() override {
@@ -132,6 +133,10 @@ class RowThread final : public platform::Thread {
     const platform::PinnedThread pinned(processor_);
     platform::SetKernelFpuMode();
     SilentScreen screen(state_, shared_);
+    // A thread started just before a stop that has reached the threads by
+    // now begins its test with the flag raised, and the test ends at its
+    // first look at it.
+    screen.Pump();
     // The first round is the row's whole test, as on one thread. A thread
     // done before the calling one runs further rounds meanwhile, ended at
     // their next pump once the row is over, so no processor waits idle.
@@ -166,18 +171,28 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
     return processors.empty() ? -1 : processors[static_cast<std::size_t>(k) % processors.size()];
   };
   Shared shared;
-  shared.first_rounds = threads;
+  // The calling thread's first round, and one for each thread it starts.
+  shared.first_rounds = 1;
   LeadScreen lead(screen, state, shared, show_red);
   const platform::PinnedThread pinned(processor(0));
   std::vector<std::unique_ptr<RowThread>> others;
   std::exception_ptr error;
   findings.SetThread(1);
   try {
-    for (std::int32_t k = 1; k < threads; ++k)
+    // Starting many threads takes a while: a pump after each start looks
+    // for a stop, and once one came no further thread is started and the
+    // calling thread runs no test of its own; the threads already started
+    // see it at their next pump.
+    for (std::int32_t k = 1; k < threads && !state.StopFlag; ++k) {
+      ++shared.first_rounds;
       others.push_back(std::make_unique<RowThread>(state, findings.row(), findings.pass(), k + 1,
                                                    processor(k), test, shared));
-    test(lead, state, findings);
-    --shared.first_rounds;
+      lead.Pump();
+    }
+    if (!state.StopFlag) {
+      test(lead, state, findings);
+      --shared.first_rounds;
+    }
     // Done before another thread: further rounds, shown nowhere, until
     // every thread has finished its first.
     RunState round = state;
@@ -215,7 +230,7 @@ void RunOnThreads(std::int32_t threads, const std::vector<int>& processors,
   }
   for (const auto& other : others) {
     other->WaitFor();
-    findings.Add(other->count(), other->first());
+    findings.Add(other->count(), other->first(), other->errors_by_processor());
     if (!error && other->Failure()) error = other->Failure();
   }
   findings.SetThread(0);

@@ -14,14 +14,18 @@
 //
 // The stop flag changes only at the calling thread's pumps; it reaches the
 // other threads at their own pumps (every 50 ms at most, KeepAlive.h), so
-// they see "Stop it" and end as quickly as the row on one thread does. A
+// they see "Stop it" and end as quickly as the row on one thread does. The
+// calling thread pumps after starting each thread: a stop that comes while
+// the threads start ends the row with the threads started so far, and the
+// calling thread then runs no test of its own. A
 // wrong value one of them meets turns the row's slot red at the calling
 // thread's next pump. When the calling thread's test has returned it waits
 // for the others, pumping, and then adds what each found to the row's
 // findings, thread by thread; the first wrong value is the calling thread's
 // or, when it met none, that of the lowest thread that met one. An error in
 // any thread ends the others at their next pump and is raised once all have
-// ended, after their findings were added.
+// ended, after their findings were added. Each wrong value counts under the
+// processor of the thread that met it (Findings::errors_by_processor).
 
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "DiagnosticRows.h"
 #include "Findings.h"
@@ -25,6 +26,10 @@ struct RowLoad {
   std::int32_t threads = 1;
   std::int64_t nanoseconds = 0;
   std::int64_t processor_nanoseconds = 0;
+  // A row on one thread: the logical processor its test was held on (in
+  // the last pass that ran it); none when it ran on several threads or
+  // could not be held.
+  std::optional<int> processor;
   // The share of the threads' processors the program kept busy (0 .. 1).
   double Share() const {
     return nanoseconds > 0 && threads > 0 ? static_cast<double>(processor_nanoseconds) /
@@ -44,6 +49,9 @@ struct RunState {
   // of them.
   std::array<std::int64_t, kRowCount> ErrorsFound{};
   std::array<std::optional<WrongValue>, kRowCount> FirstWrongValue{};
+  // Per row, the same wrong values by the logical processor their checks
+  // ran on; each row's counts add up to its ErrorsFound.
+  std::array<ProcessorCounts, kRowCount> ErrorsByProcessor{};
   // What the hardware's own reports said over the run.
   HardwareReport Hardware;
   // Per row, the rate of the floating-point operations its test counted
@@ -66,6 +74,9 @@ struct CacheParameters {
   // its own (the RAM rows' share RamBlockElements) and its own counts; the
   // FPU burn starts this many workers per step. 1: as the page always ran.
   std::int32_t Threads = 1;
+  // The processors the FPU burn's workers are held on, in turn, one each;
+  // none: they run wherever the system puts them.
+  std::vector<int> WorkerProcessors{};
 };
 
 }  // namespace diag

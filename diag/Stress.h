@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "BlockAccess.h"
 #include "Findings.h"
@@ -193,8 +194,13 @@ long double FpuBurnReference(std::int32_t argument);
 // the longest worker's) go to the findings' rate, under the unit's name. A stop seen at a pump
 // while the workers compute ends their step early: the vector passes after the one in progress and
 // the extended values after the next 1024 are left out, and the step is not judged by its speed.
+//
+// Worker w of a step is held on processors[w mod size] while it runs (none: the workers run
+// wherever the system puts them). An error in one worker ends the others' step at their next look
+// for an early end; what every worker found is added to the findings before the error is raised.
 std::int64_t FpuBurnTest(platform::Screen& screen, const RunState& state, std::int32_t threads,
                          FpuBurnSize size = {}, SecondFpuWork second = nullptr,
-                         const StressSeams& seams = {}, Findings* findings = nullptr);
+                         const StressSeams& seams = {}, Findings* findings = nullptr,
+                         const std::vector<int>& processors = {});
 
 }  // namespace diag

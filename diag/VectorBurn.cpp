@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 
+#include "Affinity.h"
 #include "VectorChainAnswers.h"
 #include "VectorChains.h"
 
@@ -139,7 +140,9 @@ VectorPasses RunVectorPasses(VectorChainsFunction chains, const std::uint64_t* a
                                  Place::kIteration,
                                  first_chain + std::int64_t{p} * kChainLanes + i + 1,
                                  Bits64(static_cast<std::int64_t>(answers[i])),
-                                 Bits64(static_cast<std::int64_t>(bits))};
+                                 Bits64(static_cast<std::int64_t>(bits)),
+                                 0,
+                                 platform::CurrentProcessor()};
     }
     ++found.done;
   }

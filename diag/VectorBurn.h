@@ -52,7 +52,7 @@ const VectorBurn& VectorBurnFor(VectorUnit unit);
 // What one worker's passes found: the passes it completed, the lanes that
 // ended on their answer (the work a rate may count), the lanes that ended
 // on another value and the first of them (row and pass left to the row's
-// findings).
+// findings; the processor the check ran on named).
 struct VectorPasses {
   std::int32_t done = 0;
   std::int64_t right = 0;

@@ -117,7 +117,9 @@ const CLI::Validator kRowList(
     },
     RangeName(1, kLastRow));
 
-// --threads: a count, or "all" for one thread per processor.
+// --threads: a count, or "all" for one thread per processor. A count above
+// the processors the program may use is refused after parsing, where the
+// machine is known (Report.cpp).
 constexpr std::int32_t kMostThreads = 1024;
 const CLI::Validator kThreadCount(
     [](std::string& value) -> std::string {
@@ -212,9 +214,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
           ->needs(diag);
   std::string threads;
   app.add_option("--threads", threads,
-                 "Full load: each checked row runs on N processors at once (\"all\": every "
-                 "processor the program may use; default 1), each thread with a block of its own; "
-                 "the RAM rows' threads share --ram-size out equally")
+                 "Full load: each checked row runs on N processors at once, N up to the "
+                 "processors the program may use (\"all\": every one of them; default 1), each "
+                 "thread with a block of its own; the RAM rows' threads share --ram-size out "
+                 "equally")
       ->check(kThreadCount)
       ->type_name("N|all")
       ->needs(diag);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Report.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <sstream>
@@ -158,6 +159,16 @@ std::optional<std::string> RefusedRamSize(const Options& options, const ReportEn
          std::to_string(available >> 20) + " MiB of memory available";
 }
 
+// More threads than processors would share processors and measure
+// nothing more: refused, as a count out of range is.
+std::optional<std::string> RefusedThreads(const Options& options, const ReportEnvironment& env) {
+  const std::int32_t allowed = std::max(env.allowed_processors(), 1);
+  if (options.selection.threads <= allowed) return std::nullopt;
+  return "--threads: " + std::to_string(options.selection.threads) + " is more than the " +
+         std::to_string(allowed) + (allowed == 1 ? " processor" : " processors") +
+         " the program may use";
+}
+
 // A result file as the command line names it; a message and nothing else
 // when it cannot be used.
 std::optional<results::ResultRecord> Load(const std::string& path, std::ostream& err) {
@@ -212,6 +223,8 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
   Options options;
   if (const std::optional<int> done = ParseCommandLine(argc, argv, options, out, err)) return *done;
   if (const std::optional<std::string> refused = RefusedRamSize(options, env))
+    return UsageError(err, *refused);
+  if (const std::optional<std::string> refused = RefusedThreads(options, env))
     return UsageError(err, *refused);
   if (options.compare.size() == 2) return CompareFiles(options, out, err);
   // A is read before the minutes of the run, not after.

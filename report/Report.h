@@ -4,10 +4,12 @@
 // lines or as one JSON document.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include "Affinity.h"
 #include "BenchmarkRun.h"
 #include "DiagnosticRun.h"
 #include "MemoryStatus.h"
@@ -39,6 +41,11 @@ struct ReportEnvironment {
   std::function<void(const char*)> entering = [](const char*) {};
   // The folder result files are saved in.
   std::function<std::string()> results_folder = [] { return results::ResultsFolder(); };
+  // How many processors the program may use: the most threads --threads
+  // takes.
+  std::function<std::int32_t()> allowed_processors = [] {
+    return static_cast<std::int32_t>(platform::AllowedProcessors().size());
+  };
 };
 
 // The whole program: parses the command line, runs the parts asked for,

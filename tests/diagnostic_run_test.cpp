@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "Affinity.h"
 #include "AppError.h"
 #include "DiagnosticRun.h"
 #include "RecordingScreen.h"
+#include "RowThreads.h"
 #include "Stress.h"
 
 using namespace diag;
@@ -60,6 +62,9 @@ struct FakeRun {
     env.enable_timer2 = [this](bool on) { timer.push_back(on ? "on" : "off"); };
     // The machine's own reports stay out of these texts.
     env.hardware = {};
+    // A row on one thread stays where it runs: no look at the processors'
+    // load.
+    env.placement.row_processor = [] { return -1; };
   }
 };
 
@@ -575,6 +580,61 @@ TEST(DiagnosticRunTest, AnErrorKeepsWhatTheRowFoundBeforeIt) {
             "0x0000000000000000, found 0x0000000000000004.");
 }
 
+// A row on one thread is held on the processor the placement chooses for as
+// long as it runs and given back its processors afterwards; its load names
+// the processor, and its wrong values, met one by one or counted in bulk,
+// count under it. The FPU burn holds its own workers, on the placement's
+// processors; the next run starts its counts afresh.
+TEST(DiagnosticRunTest, ARowOnOneThreadIsHeldOnOneProcessorWhereItsWrongValuesCount) {
+  UserScreen screen;
+  CheckAll(screen, false);
+  screen.checked[Control::CheckBox8] = true;
+  screen.checked[Control::CheckBox9] = true;
+  RunState state;
+  FakeRun run(screen);
+  const std::vector<int> before = platform::AllowedProcessors();
+  const int chosen = before.back();
+  run.env.placement = {[chosen] { return chosen; }, [before] { return before; }};
+  bool faulty = true;
+  std::vector<int> ran_on;
+  std::vector<int> allowed_in_row;
+  run.env.alu_burn = [&](platform::Screen&, const RunState&, const CacheParameters&,
+                         Findings& found) {
+    ran_on.push_back(platform::CurrentProcessor());
+    allowed_in_row = platform::AllowedProcessors();
+    if (!faulty) return;
+    found.Wrong("known answers", Place::kIteration, 1, Bits32(2), Bits32(10));
+    found.Wrong("known answers", Place::kIteration, 9, Bits32(2), Bits32(10));
+    found.Add(3);
+  };
+  std::vector<int> fpu_workers_on;
+  std::vector<int> allowed_in_fpu_row;
+  run.env.fpu_burn = [&](platform::Screen&, const RunState&, const CacheParameters& c, Findings&) {
+    fpu_workers_on = c.WorkerProcessors;
+    allowed_in_fpu_row = platform::AllowedProcessors();
+  };
+  StartDiagnostic(screen, state, CacheParameters{}, run.env);
+  EXPECT_EQ(allowed_in_row, std::vector<int>{chosen});
+  EXPECT_EQ(ran_on, std::vector<int>{chosen});
+  ASSERT_TRUE(state.Loads[6].has_value());
+  EXPECT_EQ(state.Loads[6]->processor, chosen);
+  EXPECT_EQ(state.ErrorsFound[6], 5);
+  EXPECT_EQ(state.ErrorsByProcessor[6], (ProcessorCounts{{chosen, 5}}));
+  ASSERT_TRUE(state.FirstWrongValue[6].has_value());
+  EXPECT_EQ(state.FirstWrongValue[6]->processor, chosen);
+  EXPECT_EQ(fpu_workers_on, before);
+  EXPECT_EQ(allowed_in_fpu_row, before);
+  ASSERT_TRUE(state.Loads[7].has_value());
+  EXPECT_FALSE(state.Loads[7]->processor.has_value());
+  EXPECT_EQ(platform::AllowedProcessors(), before);
+
+  faulty = false;
+  StartDiagnostic(screen, state, CacheParameters{}, run.env);
+  EXPECT_EQ(state.ErrorsFound[6], 0);
+  EXPECT_TRUE(state.ErrorsByProcessor[6].empty());
+  EXPECT_EQ(state.Loads[6]->processor, chosen);
+}
+
 // ---- full load: each row on several threads at once ---------------------------------
 
 // Whether a test runs on the thread that shows its texts: the other
@@ -662,6 +722,55 @@ TEST(FullLoadTest, EachRowRunsOnEveryThreadWithItsOwnShareAndTheCountsAddUp) {
   EXPECT_EQ(screen.Text(Control::Label64), "Errors found: 5");
 }
 
+// Row 5 on two threads held on the placement's processors in turn (here in
+// descending order): the thread that shows its texts is held on the first
+// and meets one wrong value, the other on the second and meets two, one of
+// them counted in bulk. The row's counts by processor add up to its count.
+TEST(FullLoadTest, EachThreadIsHeldOnItsProcessorWhereItsWrongValuesCount) {
+  UserScreen screen;
+  CheckAll(screen, false);
+  screen.checked[Control::CheckBox4] = true;
+  RunState state;
+  FakeRun run(screen);
+  const std::vector<int> allowed = platform::AllowedProcessors();
+  const std::vector<int> processors = {allowed.back(), allowed.front()};
+  run.env.placement.thread_processors = [processors] { return processors; };
+  std::mutex mutex;
+  std::map<std::thread::id, std::vector<int>> held_on;
+  std::optional<std::thread::id> shows_texts;
+  run.env.ram_write = [&](platform::Screen& s, const RunState&, const CacheParameters&,
+                          Findings& found) {
+    const bool shows = ShowsItsTexts(s, Control::Panel54);
+    {
+      std::lock_guard lock(mutex);
+      if (shows) shows_texts = std::this_thread::get_id();
+      // Further rounds of a thread done first find nothing.
+      if (held_on.count(std::this_thread::get_id()) > 0) return;
+      held_on[std::this_thread::get_id()] = platform::AllowedProcessors();
+    }
+    found.Wrong("address in address", Place::kByteOffset, 8, Bits64(8), Bits64(0));
+    if (!shows) found.Add(1);
+  };
+  CacheParameters caches;
+  caches.Threads = 2;
+  StartDiagnostic(screen, state, caches, run.env);
+  ASSERT_TRUE(shows_texts.has_value());
+  ASSERT_EQ(held_on.size(), 2u);
+  for (const auto& [thread, held] : held_on)
+    EXPECT_EQ(held, std::vector<int>{processors[thread == *shows_texts ? 0 : 1]});
+  EXPECT_EQ(state.ErrorsFound[4], 3);
+  ProcessorCounts expected;
+  expected[processors[0]] += 1;
+  expected[processors[1]] += 2;
+  EXPECT_EQ(state.ErrorsByProcessor[4], expected);
+  ASSERT_TRUE(state.FirstWrongValue[4].has_value());
+  EXPECT_EQ(state.FirstWrongValue[4]->thread, 1);
+  EXPECT_EQ(state.FirstWrongValue[4]->processor, processors[0]);
+  // A row on several threads names no one processor.
+  EXPECT_FALSE(state.Loads[4]->processor.has_value());
+  EXPECT_EQ(platform::AllowedProcessors(), allowed);
+}
+
 // The row lasts until every thread has run the test once; a thread done
 // before that, the one that shows the texts included, runs it again
 // meanwhile, and those rounds show nothing.
@@ -712,21 +821,27 @@ class EveryPumpScreen : public ColorScreen {
 
 TEST(FullLoadTest, AnotherThreadsWrongValueTurnsTheRowRedAndStopItReachesEveryThread) {
   // Row 2 on two threads: the thread that shows nothing meets a wrong value
-  // and waits for the stop; the user clicks "Stop it" once the slot is red.
+  // and waits for the stop; the user clicks "Stop it" once the slot is red
+  // and the thread that shows the texts runs its test (a stop while the
+  // threads start would end the row before that thread's test).
   EveryPumpScreen screen;
   CheckAll(screen, false);
   screen.checked[Control::CheckBox1] = true;
   RunState state;
   FakeRun run(screen);
   std::atomic<int> stopped{0};
+  bool shown_texts = false;
   run.env.l1_read = [&](platform::Screen& s, const RunState& r, const CacheParameters&,
                         Findings& found) {
-    if (!ShowsItsTexts(s, Control::Panel55))
+    if (ShowsItsTexts(s, Control::Panel55))
+      shown_texts = true;
+    else
       found.Wrong("reading", Place::kByteOffset, 0x10, Bits64(1), Bits64(0));
     if (PumpUntilStopped(s, r)) ++stopped;
   };
   screen.at_every_pump = [&] {
-    if (screen.Color(Control::Panel55) == platform::TextColor::kRed) RequestStop(screen, state);
+    if (shown_texts && screen.Color(Control::Panel55) == platform::TextColor::kRed)
+      RequestStop(screen, state);
   };
   CacheParameters caches;
   caches.Threads = 2;
@@ -740,6 +855,65 @@ TEST(FullLoadTest, AnotherThreadsWrongValueTurnsTheRowRedAndStopItReachesEveryTh
   const auto stop =
       std::find(screen.log.begin(), screen.log.end(), "Label64=Test\"s stoped by user");
   EXPECT_LT(red, stop);
+}
+
+// A stop that comes while a row's threads are being started: the threads
+// started so far see it and end, no further thread is started, and the
+// calling thread runs no test of its own. The calling thread pumps after
+// each start; there the screen lets the thread just started reach its test
+// (ten seconds at most), and the pump after the second start brings the
+// stop, as a "Stop it" handled in that pump would.
+TEST(FullLoadTest, AStopWhileTheThreadsStartEndsTheRowWithThoseStartedSoFar) {
+  constexpr int kThreads = 6;
+  constexpr int kStartedBeforeTheStop = 2;
+  EveryPumpScreen screen;
+  RunState state;
+  state.StopFlag = false;
+  Findings findings;
+  struct Entry {
+    std::thread::id thread;
+    bool shows_texts;
+    bool stopped_at_entry;
+  };
+  std::mutex mutex;
+  std::vector<Entry> entries;
+  std::atomic<int> saw_the_stop{0};
+  const auto entered = [&] {
+    std::lock_guard lock(mutex);
+    return static_cast<int>(entries.size());
+  };
+  const ThreadTest test = [&](platform::Screen& s, const RunState& r, Findings&) {
+    const bool shows = ShowsItsTexts(s, Control::Panel52);
+    {
+      std::lock_guard lock(mutex);
+      entries.push_back({std::this_thread::get_id(), shows, r.StopFlag});
+    }
+    if (PumpUntilStopped(s, r)) ++saw_the_stop;
+  };
+  int starts = 0;
+  bool stopped = false;
+  screen.at_every_pump = [&] {
+    if (stopped) return;
+    ++starts;
+    for (int i = 0; i < 10000 && entered() < starts; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (starts == kStartedBeforeTheStop) {
+      stopped = true;
+      RequestStop(screen, state);
+    }
+  };
+  RunOnThreads(kThreads, {}, screen, state, findings, test, {});
+  EXPECT_EQ(starts, kStartedBeforeTheStop);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kStartedBeforeTheStop));
+  std::set<std::thread::id> threads;
+  for (const Entry& e : entries) {
+    threads.insert(e.thread);
+    EXPECT_FALSE(e.shows_texts) << "the calling thread ran its test after the stop";
+    EXPECT_FALSE(e.stopped_at_entry) << "a thread started after the stop ran the test";
+  }
+  EXPECT_EQ(threads.size(), static_cast<std::size_t>(kStartedBeforeTheStop));
+  EXPECT_EQ(saw_the_stop, kStartedBeforeTheStop);
+  EXPECT_TRUE(state.StopFlag);
 }
 
 TEST(FullLoadTest, AnErrorInOneThreadEndsTheOthersAndIsRaisedWithWhatTheyFound) {

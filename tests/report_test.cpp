@@ -87,6 +87,10 @@ report::ReportEnvironment FakeMachine() {
                                   const diag::CacheParameters&) { return std::int64_t{0}; };
   // A machine whose hardware reports nothing of its own.
   env.diagnostic.hardware.read = [] { return platform::HardwareSnapshot{}; };
+  // Two processors the program may use; a row on one thread stays where it
+  // runs, with no look at the processors' load.
+  env.allowed_processors = [] { return 2; };
+  env.diagnostic.placement.row_processor = [] { return -1; };
 
   env.memory_status = [] {
     platform::MemoryStatus m;
@@ -370,6 +374,10 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
       {{"--diag", "--threads", "1025"}, "--threads: Value 1025 not in range 1 to 1024 (or all)"},
       {{"--diag", "--threads", "All"}, "--threads: Value All not in range 1 to 1024 (or all)"},
       {{"--diag", "--threads", "02"}, "--threads: Value 02 not in range 1 to 1024 (or all)"},
+      // No more threads than processors the program may use (the fake
+      // machine's two).
+      {{"--diag", "--threads", "3"},
+       "--threads: 3 is more than the 2 processors the program may use"},
       {{"--diag", "--rows", "9"}, "--rows: Value 9 not in range 1 to 8"},
       {{"--diag", "--rows", "1,0"}, "--rows: Value 0 not in range 1 to 8"},
       {{"--diag", "--rows", "2,x"}, "--rows: Value x not in range 1 to 8"},
@@ -588,6 +596,7 @@ TEST(DiagnosticReportTest, FullLoadRunsEachRowOnTheThreadsAskedFor) {
        std::vector<std::pair<std::string, int>>{{"3", 3}, {"all", processors}}) {
     SCOPED_TRACE(asked);
     report::ReportEnvironment env = FakeMachine();
+    env.allowed_processors = [] { return 3; };
     std::mutex mutex;
     std::set<std::thread::id> seen;
     std::set<std::int64_t> blocks;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Affinity.h"
 #include "AppError.h"
 #include "CommittedMemory.h"
 #include "DifferingBits.h"
@@ -59,6 +60,16 @@ class StoppingScreen : public RecordingScreen {
   RunState& state_;
   const int at_;
   int pumps_ = 0;
+};
+
+// Holds the test's thread on the processor it runs on, so that the processor
+// its wrong values name is known.
+class HeldHere {
+ public:
+  int processor() const { return pinned_.processor(); }
+
+ private:
+  const platform::PinnedThread pinned_{platform::CurrentProcessor()};
 };
 
 // The message of the error that ends f, or "" when it returns.
@@ -378,11 +389,13 @@ TEST(CacheTests, ReadTestsWriteThePatternsComplementFirstSoALostWriteShows) {
     std::optional<WrongValue> first;
     Findings findings(4, 3, count, first);
     RecordingScreen lost_screen;
+    const HeldHere here;
+    ASSERT_GE(here.processor(), 0);
     EXPECT_EQ(r.run(lost_screen, Running(), 64, 1, lost, &findings), 100 * r.repetitions_per_speed)
         << r.name;
     EXPECT_EQ(count, 100 * r.repetitions_per_speed) << r.name;
     EXPECT_EQ(first, (WrongValue{4, 3, "reading", Place::kByteOffset, 48, Bits64(r.pattern),
-                                 Bits64(~r.pattern)}))
+                                 Bits64(~r.pattern), 0, here.processor()}))
         << r.name;
   }
 }
@@ -400,12 +413,37 @@ TEST(CacheTests, FindingsGetEveryWrongElementAndKeepTheFirst) {
       if (step == 4) b[5] = -1;
     };
     RecordingScreen screen;
+    const HeldHere here;
     const std::int64_t found = r.run(screen, Running(), 64, 1, seams, &findings);
     const std::int64_t reps = r.repetitions_per_speed;
     EXPECT_EQ(found, reps * 98 + reps * 97) << r.name;
     EXPECT_EQ(count, 10 + found) << r.name;
     EXPECT_EQ(first, (WrongValue{2, 1, "reading", Place::kByteOffset, 16, Bits64(r.pattern),
-                                 Bits64(r.pattern ^ (std::int64_t{1} << 42))}))
+                                 Bits64(r.pattern ^ (std::int64_t{1} << 42)), 0, here.processor()}))
+        << r.name;
+    // The findings' own counts by processor: only what this call found.
+    EXPECT_EQ(findings.errors_by_processor(), (ProcessorCounts{{here.processor(), found}}))
+        << r.name;
+  }
+}
+
+TEST(CacheTests, WrongValuesCountUnderTheProcessorOfTheirCheckAlsoWhenCountedInBulk) {
+  // After the stop a step reads its first group once and counts each wrong
+  // element in it for all its remaining repetitions at once: that bulk too
+  // counts under the processor the check ran on.
+  const HeldHere here;
+  for (const ReadForm& r : kReadForms) {
+    RunState state = Running();
+    StoppingScreen screen(state, 3);
+    Findings findings;
+    StressSeams seams;
+    seams.tamper = [](int, Block& block) {
+      for (std::int64_t j = 0; j < 8; ++j) block[j] = 2;
+    };
+    const std::int64_t found = r.run(screen, state, 64, 2, seams, &findings);
+    EXPECT_GT(found, 0) << r.name;
+    EXPECT_EQ(findings.count(), found) << r.name;
+    EXPECT_EQ(findings.errors_by_processor(), (ProcessorCounts{{here.processor(), found}}))
         << r.name;
   }
 }
@@ -672,13 +710,16 @@ TEST(RamChecks, FaultsOfTheCellsAndOfTheAddresses) {
     std::optional<WrongValue> first;
     Findings findings(0, 0, count, first);
     RecordingScreen screen;
+    const HeldHere here;
     const std::int64_t found =
         RamCheckTest(screen, Running(), Control::Panel54, c.check,
                      static_cast<std::int64_t>(c.elements), c.seams(), &findings);
     EXPECT_EQ(found, count) << c.name;
     EXPECT_EQ(count, c.count) << c.name;
     if (c.first) {
-      EXPECT_EQ(first, c.first) << c.name;
+      WrongValue expected = *c.first;
+      expected.processor = here.processor();
+      EXPECT_EQ(first, expected) << c.name;
     } else if (c.count > 0) {
       EXPECT_TRUE(first.has_value()) << c.name;
       if (!first) continue;
@@ -862,13 +903,14 @@ TEST(AluFermaTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   std::optional<WrongValue> first;
   Findings findings(7, 2, count, first);
   RecordingScreen screen;
+  const HeldHere here;
   EXPECT_EQ(AluFermaTest(screen, Running(), {2, 10, 2}, nullptr, seams, &findings), 8);
   EXPECT_EQ(screen.log, (Log{"Pump", "Panel58=done 0%", "Label64=2", "Label64=4", "Pump",
                              "Panel58=done 1%", "Label64=6", "Label64=8"}));
   EXPECT_EQ(count, 8);
   // Iteration 1: x = 1, known 1 + 1, found 9 + 1.
-  EXPECT_EQ(first,
-            (WrongValue{7, 2, "known answers", Place::kIteration, 1, Bits32(2), Bits32(10)}));
+  EXPECT_EQ(first, (WrongValue{7, 2, "known answers", Place::kIteration, 1, Bits32(2), Bits32(10),
+                               0, here.processor()}));
 
   // A disagreement is a finding too: the first at iteration 4 (x = 4).
   std::int64_t disagreements = 0;
@@ -876,8 +918,8 @@ TEST(AluFermaTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   Findings twice(7, 1, disagreements, first_disagreement);
   RecordingScreen twice_screen;
   EXPECT_EQ(AluFermaTest(twice_screen, Running(), {2, 6, 2}, WrongForFour, {}, &twice), 4);
-  EXPECT_EQ(first_disagreement,
-            (WrongValue{7, 1, "computed twice", Place::kIteration, 4, Bits32(20), Bits32(21)}));
+  EXPECT_EQ(first_disagreement, (WrongValue{7, 1, "computed twice", Place::kIteration, 4,
+                                            Bits32(20), Bits32(21), 0, here.processor()}));
 }
 
 TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
@@ -890,13 +932,15 @@ TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   std::optional<WrongValue> first;
   Findings findings(8, 1, count, first);
   RecordingScreen screen;
-  EXPECT_EQ(FpuBurnTest(screen, Running(), 2, {2, 130}, nullptr, seams, &findings), 12);
+  // Both workers held on one processor: the one their wrong values name.
+  const int held = platform::AllowedProcessors().back();
+  EXPECT_EQ(FpuBurnTest(screen, Running(), 2, {2, 130}, nullptr, seams, &findings, {held}), 12);
   EXPECT_EQ(screen.log, (Log{"Panel59=done 0%", "Pump", "Label64=6", "Pump", "Panel59=done 1%",
                              "Pump", "Label64=12", "Pump"}));
   EXPECT_EQ(count, 12);
   EXPECT_EQ(first,
             (WrongValue{8, 1, "known answers", Place::kIteration, 1, Bits80(FpuBurnReference(1)),
-                        Bits80(testing_support::FpuWrongFromTheStart(1))}));
+                        Bits80(testing_support::FpuWrongFromTheStart(1)), 0, held}));
 
   // A disagreement is a finding too: the first at argument 3 of step 1,
   // iteration 10 + 3 of the call.
@@ -904,10 +948,11 @@ TEST(FpuBurnTest, KnownAnswersCatchAFaultThatAgreesWithItself) {
   std::optional<WrongValue> first_disagreement;
   Findings twice(8, 1, disagreements, first_disagreement);
   RecordingScreen twice_screen;
-  FpuBurnTest(twice_screen, Running(), 1, {2, 10}, WrongInPlaces, {}, &twice);
+  FpuBurnTest(twice_screen, Running(), 1, {2, 10}, WrongInPlaces, {}, &twice, {held});
   EXPECT_EQ(disagreements, 2 * kWrongPerWorker);
-  EXPECT_EQ(first_disagreement, (WrongValue{8, 1, "computed twice", Place::kIteration, 3,
-                                            Bits80(FpuBurnValue(3)), Bits80(WrongInPlaces(3))}));
+  EXPECT_EQ(first_disagreement,
+            (WrongValue{8, 1, "computed twice", Place::kIteration, 3, Bits80(FpuBurnValue(3)),
+                        Bits80(WrongInPlaces(3)), 0, held}));
 }
 
 TEST(FpuBurnTest, TheReferencesAgreeWithASoundUnitWithinTheTolerance) {
@@ -986,15 +1031,61 @@ TEST(FpuBurnTest, AStepFarFasterThanTheFastestBeforeItIsASpeedFault) {
     Findings findings(8, 1, count, first);
     RecordingScreen screen;
     const auto step_count = static_cast<std::int32_t>(c.step_ms.size());
+    // The speed is judged on the calling thread.
+    const HeldHere here;
     EXPECT_EQ(FpuBurnTest(screen, Running(), 1, {step_count, 10}, nullptr, seams, &findings),
               c.wrong)
         << c.name;
     EXPECT_EQ(count, c.wrong) << c.name;
-    EXPECT_EQ(first, c.first) << c.name;
+    std::optional<WrongValue> expected = c.first;
+    if (expected) expected->processor = here.processor();
+    EXPECT_EQ(first, expected) << c.name;
     timed_steps = nullptr;
   }
   EXPECT_EQ(WrongValueText(at_once_after_240),
             "row 8, pass 1, speed: iteration 21, expected 240 ms, found 0 ms");
+}
+
+TEST(FpuBurnTest, WorkersAreHeldOnTheProcessorsInTurnAndTheirWrongValuesCountThere) {
+  // Three workers over two processors: the first and the third on the
+  // first, the second on the second. Each meets its three known answers
+  // wrong in each of the two steps.
+  const std::vector<int> allowed = platform::AllowedProcessors();
+  const std::vector<int> processors = {allowed.back(), allowed.front()};
+  StressSeams seams;
+  seams.fpu_value = testing_support::FpuWrongFromTheStart;
+  Findings findings;
+  RecordingScreen screen;
+  EXPECT_EQ(FpuBurnTest(screen, Running(), 3, {2, 130}, nullptr, seams, &findings, processors), 18);
+  ProcessorCounts expected;
+  expected[processors[0]] += 12;
+  expected[processors[1]] += 6;
+  EXPECT_EQ(findings.errors_by_processor(), expected);
+  EXPECT_EQ(findings.first()->processor, processors[0]);
+}
+
+// The value of a unit that is wrong from the start, whose first computation
+// of a test (in whichever worker makes it) ends with an error.
+std::atomic<bool> failed_once{false};
+long double WrongAndFailingOnce(std::int32_t argument) {
+  if (!failed_once.exchange(true)) throw platform::AppError("Invalid floating point operation");
+  return testing_support::FpuWrongFromTheStart(argument);
+}
+
+TEST(FpuBurnTest, AnErrorInOneWorkerIsRaisedAfterWhatTheOthersFoundWasAdded) {
+  // Three workers: the one that fails finds nothing, the other two their
+  // three known answers each; the step is the test's last.
+  failed_once = false;
+  StressSeams seams;
+  seams.fpu_value = WrongAndFailingOnce;
+  Findings findings;
+  RecordingScreen screen;
+  EXPECT_EQ(ErrorOf([&] {
+              FpuBurnTest(screen, Running(), 3, {2, 130}, nullptr, seams, &findings);
+            }),
+            "Invalid floating point operation");
+  EXPECT_EQ(findings.count(), 6);
+  EXPECT_EQ(screen.log, (Log{"Panel59=done 0%", "Pump"}));
 }
 
 TEST(FpuBurnTest, KnownAnswersDoNotDependOnTheCallersFloatingPointMode) {
@@ -1021,13 +1112,16 @@ TEST(FpuBurnTest, AWrongVectorUnitIsCaughtInEveryPassFromTheFirstStep) {
   std::optional<WrongValue> first;
   Findings findings(8, 1, count, first);
   RecordingScreen screen;
-  EXPECT_EQ(FpuBurnTest(screen, Running(), 2, {2, 10, 3}, nullptr, seams, &findings), 12);
+  const int held = platform::AllowedProcessors().front();
+  EXPECT_EQ(FpuBurnTest(screen, Running(), 2, {2, 10, 3}, nullptr, seams, &findings, {held}), 12);
   EXPECT_EQ(screen.log, (Log{"Panel59=done 0%", "Pump", "Label64=6", "Pump", "Panel59=done 1%",
                              "Pump", "Label64=12", "Pump"}));
   const VectorBurn& burn = VectorBurnFor(WidestVectorUnit(ThisProcessorsVectorSupport()));
   const auto answer = static_cast<std::int64_t>(burn.answers[testing_support::kWrongVectorLane]);
   EXPECT_EQ(first, (WrongValue{8, 1, "vector chains", Place::kIteration, 38, Bits64(answer),
-                               Bits64(answer ^ (std::int64_t{1} << 20))}));
+                               Bits64(answer ^ (std::int64_t{1} << 20)), 0, held}));
+  // The passes count their wrong lanes in bulk, under the workers' processor.
+  EXPECT_EQ(findings.errors_by_processor(), (ProcessorCounts{{held, 12}}));
   // The rate counts the 79 right lanes of each pass only.
   ASSERT_TRUE(findings.rate().has_value());
   EXPECT_EQ(findings.rate()->operations, 12 * 79 * kChainLaneOperations);

@@ -9,7 +9,9 @@
 #include <bit>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
+#include "Affinity.h"
 #include "VectorBurn.h"
 #include "VectorChains.h"
 
@@ -89,13 +91,22 @@ TEST(VectorBurnTest, PassesCountEveryWrongLaneAndEndWhenCancelled) {
   EXPECT_EQ(sound.wrong, 0);
   EXPECT_FALSE(sound.first.has_value());
 
-  const VectorPasses off = RunVectorPasses(TwoLanesOff, burn.answers, 3, 1000, cancel);
+  // Held on one processor: the one the first wrong lane names.
+  std::optional<VectorPasses> held_off;
+  int held = -1;
+  {
+    const platform::PinnedThread pinned(platform::CurrentProcessor());
+    held = pinned.processor();
+    held_off = RunVectorPasses(TwoLanesOff, burn.answers, 3, 1000, cancel);
+  }
+  const VectorPasses& off = *held_off;
   EXPECT_EQ(off.done, 3);
   EXPECT_EQ(off.right, 3 * (kChainLanes - 2));
   EXPECT_EQ(off.wrong, 6);
-  EXPECT_EQ(off.first, (WrongValue{0, 0, "vector chains", Place::kIteration, 1001,
-                                   Bits64(static_cast<std::int64_t>(burn.answers[0])),
-                                   Bits64(static_cast<std::int64_t>(burn.answers[0] + 1))}));
+  EXPECT_EQ(off.first,
+            (WrongValue{0, 0, "vector chains", Place::kIteration, 1001,
+                        Bits64(static_cast<std::int64_t>(burn.answers[0])),
+                        Bits64(static_cast<std::int64_t>(burn.answers[0] + 1)), 0, held}));
 
   cancel = true;
   const VectorPasses cancelled = RunVectorPasses(TwoLanesOff, burn.answers, 3, 0, cancel);
