@@ -34,7 +34,7 @@ struct DiagnosticSizes {
 // left where they run). The real choice looks at each processor's load for
 // a few milliseconds per row; fake runs choose nothing.
 struct RowPlacement {
-  std::function<int()> row_processor = platform::QuietestProcessor;
+  std::function<int()> row_processor = [] { return platform::QuietestProcessor(); };
   std::function<std::vector<int>()> thread_processors = platform::AllowedProcessors;
 };
 

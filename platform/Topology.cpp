@@ -272,4 +272,30 @@ std::vector<int> FastestProcessors(const Topology& topology, const std::vector<i
   return fastest;
 }
 
+std::string ProcessorPlaceText(const LogicalProcessor& processor) {
+  std::vector<std::string> parts;
+  if (processor.package) parts.push_back("package " + std::to_string(*processor.package));
+  if (processor.core) parts.push_back("core " + std::to_string(*processor.core));
+  if (processor.thread) parts.push_back("thread " + std::to_string(*processor.thread));
+  if (processor.core_type == CoreType::kPerformance) parts.push_back("performance core");
+  if (processor.core_type == CoreType::kEfficiency) parts.push_back("efficiency core");
+  std::string text = "processor " + std::to_string(processor.number);
+  if (parts.empty()) return text;
+  text += " (" + parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) text += ", " + parts[i];
+  return text + ")";
+}
+
+const char* CoreTypeKey(CoreType type) {
+  switch (type) {
+    case CoreType::kPerformance:
+      return "performance";
+    case CoreType::kEfficiency:
+      return "efficiency";
+    case CoreType::kUnknown:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace platform

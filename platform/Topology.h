@@ -73,4 +73,12 @@ std::optional<std::vector<int>> ParseCpuList(std::string_view text);
 // core.
 std::vector<int> FastestProcessors(const Topology& topology, const std::vector<int>& allowed);
 
+// "performance", "efficiency"; none for an unknown type. The identifier
+// files and metrics use.
+const char* CoreTypeKey(CoreType type);
+
+// "processor 7 (package 0, core 3, thread 1, performance core)", leaving
+// out what is unknown; "processor 7" when nothing is known.
+std::string ProcessorPlaceText(const LogicalProcessor& processor);
+
 }  // namespace platform

@@ -289,9 +289,9 @@ platform::LogicalProcessor ReadLogicalProcessor(const Reader& r, const Json& l,
   const Json& type = r.Member(l, "core_type", path);
   if (!type.is_null()) {
     const std::string t = r.String(l, "core_type", path);
-    if (t == sysinfo::CoreTypeKey(platform::CoreType::kPerformance))
+    if (t == platform::CoreTypeKey(platform::CoreType::kPerformance))
       out.core_type = platform::CoreType::kPerformance;
-    else if (t == sysinfo::CoreTypeKey(platform::CoreType::kEfficiency))
+    else if (t == platform::CoreTypeKey(platform::CoreType::kEfficiency))
       out.core_type = platform::CoreType::kEfficiency;
     else
       r.NotAResultFile(path + "core_type is not \"performance\", \"efficiency\" or null");
@@ -364,7 +364,7 @@ Json OrNull(const std::optional<T>& v) {
 }  // namespace
 
 Json LogicalProcessorJson(const platform::LogicalProcessor& p) {
-  const char* type = sysinfo::CoreTypeKey(p.core_type);
+  const char* type = platform::CoreTypeKey(p.core_type);
   return {{"number", p.number},
           {"package", OrNull(p.package)},
           {"die", OrNull(p.die)},

@@ -63,7 +63,7 @@ Benchmark MakeBenchmark(const bench::Results& results, bool explain) {
     out.worker_error = results.WorkerErrors[i];
     const bench::RowPlace& place = results.Places[i];
     out.processor = place.processor;
-    const char* type = sysinfo::CoreTypeKey(place.core_type);
+    const char* type = platform::CoreTypeKey(place.core_type);
     out.core_type = type != nullptr ? type : "";
     if (explain)
       out.explanation = bench::ExplainMark(row, d.constant, results.ElapsedMs[i], results.MtWorkers,

@@ -20,12 +20,4 @@ std::string TopologySummaryText(const platform::Topology& topology);
 // processors, when they do not; "microcode unknown" when none tells it.
 std::string MicrocodeText(const platform::Topology& topology);
 
-// "performance", "efficiency"; none for an unknown type. The identifier
-// files and metrics use.
-const char* CoreTypeKey(platform::CoreType type);
-
-// "processor 7 (package 0, core 3, thread 1, performance core)", leaving
-// out what is unknown; "processor 7" when nothing is known.
-std::string ProcessorPlaceText(const platform::LogicalProcessor& processor);
-
 }  // namespace sysinfo

@@ -140,7 +140,8 @@ TEST(TopologyTest, ReadsATwoPackageServer) {
 
   EXPECT_EQ(sysinfo::TopologySummaryText(t), "2 packages, 8 cores, 16 threads");
   EXPECT_EQ(sysinfo::MicrocodeText(t), "microcode 0xd0003a5");
-  EXPECT_EQ(sysinfo::ProcessorPlaceText(*t.Find(13)), "processor 13 (package 1, core 1, thread 1)");
+  EXPECT_EQ(platform::ProcessorPlaceText(*t.Find(13)),
+            "processor 13 (package 1, core 1, thread 1)");
   EXPECT_EQ(platform::FastestProcessors(t, Range(0, 15)), Range(0, 15));
 }
 
@@ -168,9 +169,9 @@ TEST(TopologyTest, ReadsAHybridLaptop) {
   EXPECT_EQ(sysinfo::TopologySummaryText(t),
             "1 package, 8 performance cores (16 threads) + 8 efficiency cores (8 threads)");
   EXPECT_EQ(sysinfo::MicrocodeText(t), "microcode 0x432, 0x4ff (differs between processors)");
-  EXPECT_EQ(sysinfo::ProcessorPlaceText(*t.Find(7)),
+  EXPECT_EQ(platform::ProcessorPlaceText(*t.Find(7)),
             "processor 7 (package 0, core 12, thread 1, performance core)");
-  EXPECT_EQ(sysinfo::ProcessorPlaceText(p23),
+  EXPECT_EQ(platform::ProcessorPlaceText(p23),
             "processor 23 (package 0, core 39, thread 0, efficiency core)");
 
   EXPECT_EQ(platform::FastestProcessors(t, Range(0, 23)), Range(0, 15));
@@ -194,7 +195,7 @@ TEST(TopologyTest, AMachineThatTellsNothingLeavesEverythingUnknown) {
     EXPECT_EQ(t.processors[1], Processor(1)) << root;
     EXPECT_EQ(sysinfo::TopologySummaryText(t), "2 logical processors, topology unknown");
     EXPECT_EQ(sysinfo::MicrocodeText(t), "microcode unknown");
-    EXPECT_EQ(sysinfo::ProcessorPlaceText(t.processors[1]), "processor 1");
+    EXPECT_EQ(platform::ProcessorPlaceText(t.processors[1]), "processor 1");
     EXPECT_EQ(platform::FastestProcessors(t, {0, 1}), (std::vector<int>{0, 1}));
   }
 }
@@ -362,7 +363,7 @@ TEST(TopologyTest, TextsForEachKindOfTopology) {
       {At(2, 1, std::nullopt), "processor 2 (package 1)"},
       {Processor(7), "processor 7"},
   };
-  for (const auto& [p, text] : places) EXPECT_EQ(sysinfo::ProcessorPlaceText(p), text);
+  for (const auto& [p, text] : places) EXPECT_EQ(platform::ProcessorPlaceText(p), text);
 }
 
 }  // namespace
