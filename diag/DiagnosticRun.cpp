@@ -98,7 +98,8 @@ void ShowRowFindings(platform::Screen& screen, const RunState& state, std::size_
                    "Not tested in this run: it was stopped before this row's turn.");
     return;
   }
-  std::string hint = RowHintText(state.ErrorsFound[row], state.FirstWrongValue[row]);
+  std::string hint = RowHintText(state.ErrorsFound[row], state.FirstWrongValue[row],
+                                 state.ErrorsByProcessor[row], &state.Topology);
   if (const std::string hardware = RowHardwareText(state.Hardware, row); !hardware.empty())
     hint += (hint.empty() ? "" : " ") + ("Hardware reported while this row ran: " + hardware + ".");
   screen.SetHint(kRowTable[row].slot, hint);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Affinity.h"
+#include "DifferingBits.h"
 
 namespace diag {
 
@@ -48,7 +49,7 @@ std::string HexText(const Bits& bits) {
   return text;
 }
 
-std::string WrongValueText(const WrongValue& wrong) {
+std::string WrongValueText(const WrongValue& wrong, const platform::Topology* topology) {
   std::string where;
   if (wrong.place == Place::kByteOffset) {
     char offset[32];
@@ -60,9 +61,32 @@ std::string WrongValueText(const WrongValue& wrong) {
   }
   const std::string thread =
       wrong.thread > 0 ? ", thread " + std::to_string(wrong.thread) : std::string();
+  std::string processor;
+  if (wrong.processor >= 0) {
+    const platform::LogicalProcessor* known =
+        topology != nullptr ? topology->Find(wrong.processor) : nullptr;
+    processor = ", " + (known != nullptr ? platform::ProcessorPlaceText(*known)
+                                         : "processor " + std::to_string(wrong.processor));
+  }
+  std::string bits;
+  if (const std::optional<DifferingBits> d = BitsThatDiffer(wrong.expected, wrong.found);
+      d && d->count > 0)
+    bits = " (" + DifferingBitsText(*d) + ")";
   return "row " + std::to_string(wrong.row) + ", pass " + std::to_string(wrong.pass) + thread +
-         ", " + wrong.check + ": " + where + ", expected " + HexText(wrong.expected) + ", found " +
-         HexText(wrong.found);
+         processor + ", " + wrong.check + ": " + where + ", expected " + HexText(wrong.expected) +
+         ", found " + HexText(wrong.found) + bits;
+}
+
+std::string ProcessorCountsText(const ProcessorCounts& counts) {
+  std::string text;
+  for (const auto& [processor, count] : counts)
+    if (processor >= 0)
+      text += (text.empty() ? "" : ", ") + ("processor " + std::to_string(processor)) + ": " +
+              std::to_string(count);
+  if (const auto unknown = counts.find(-1); unknown != counts.end())
+    text += (text.empty() ? "" : ", ") + std::string("processor unknown: ") +
+            std::to_string(unknown->second);
+  return text;
 }
 
 std::string RowResultText(std::int64_t count, bool stopped) {
@@ -71,10 +95,13 @@ std::string RowResultText(std::int64_t count, bool stopped) {
   return how + std::to_string(count) + (count == 1 ? " error" : " errors");
 }
 
-std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first) {
+std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first,
+                        const ProcessorCounts& by_processor, const platform::Topology* topology) {
   if (count == 0) return "";
-  std::string hint = "Wrong values found: " + std::to_string(count) + ".";
-  if (first) hint += " First: " + WrongValueText(*first) + ".";
+  std::string hint = "Wrong values found: " + std::to_string(count);
+  if (!by_processor.empty()) hint += " (" + ProcessorCountsText(by_processor) + ")";
+  hint += ".";
+  if (first) hint += " First: " + WrongValueText(*first, topology) + ".";
   return hint;
 }
 

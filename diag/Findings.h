@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "Topology.h"
+
 namespace diag {
 
 inline constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
@@ -68,10 +70,18 @@ struct WrongValue {
 // add up to the row's count.
 using ProcessorCounts = std::map<int, std::int64_t>;
 
+// "processor 0: 3, processor 1: 5", an unknown processor last as
+// "processor unknown: 2".
+std::string ProcessorCountsText(const ProcessorCounts& counts);
+
 // "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001,
 // found 0x0000040000000001"; "row 2, pass 1, thread 3, reading: ..." where
 // the row ran on several threads (the offset is in that thread's block).
-std::string WrongValueText(const WrongValue& wrong);
+// With the processor its check ran on, named by its place in `topology`
+// where known ("row 6, pass 1, processor 7 (package 0, core 3, thread 1),
+// reading: ..."), and the bits that differ ("... found 0x...01 (1 bit
+// differs: bit 0)").
+std::string WrongValueText(const WrongValue& wrong, const platform::Topology* topology = nullptr);
 
 // A row's result as its slot shows it: "done: " for a row whose test ran to
 // its end, "stopped: " for one that "Stop it" cut short; then "Ok", or the
@@ -80,7 +90,11 @@ std::string RowResultText(std::int64_t count, bool stopped = false);
 
 // The hint of a row's slot: empty for a row without wrong values, else the
 // count and the first wrong value.
-std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first);
+// The counts by processor follow the count where any is known:
+// "Wrong values found: 8 (processor 0: 3, processor 1: 5)."
+std::string RowHintText(std::int64_t count, const std::optional<WrongValue>& first,
+                        const ProcessorCounts& by_processor = {},
+                        const platform::Topology* topology = nullptr);
 
 // How fast a row's test computed: the floating-point operations it counted
 // and the time they took, added up over the passes of a run. A fused

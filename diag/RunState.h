@@ -59,6 +59,9 @@ struct RunState {
   std::array<std::optional<OperationRate>, kRowCount> OperationRates{};
   // Per row, how it ran over the run; none for a row the run did not reach.
   std::array<std::optional<RowLoad>, kRowCount> Loads{};
+  // The processors the run may use, to name where a wrong value was met;
+  // kept across runs (the start-up reads it).
+  platform::Topology Topology;
 };
 
 struct CacheParameters {

@@ -40,6 +40,15 @@ Json DiagnosticJson(const Diagnostic& d) {
                                     {"text", w->text}};
     if (const auto& w = row.first_wrong_value; w && w->thread > 0)
       entry["first_wrong_value"]["thread"] = w->thread;
+    if (const auto& w = row.first_wrong_value)
+      entry["first_wrong_value"]["processor"] =
+          w->processor ? results::LogicalProcessorJson(*w->processor) : Json(nullptr);
+    if (row.errors_found > 0) {
+      Json by_processor = Json::object();
+      for (const auto& [processor, count] : row.errors_by_processor)
+        by_processor[processor < 0 ? "unknown" : std::to_string(processor)] = count;
+      entry["errors_by_processor"] = std::move(by_processor);
+    }
     if (const auto& w = row.first_wrong_value; w && w->differing_bits) {
       entry["first_wrong_value"]["differing_bits"] = *w->differing_bits;
       entry["first_wrong_value"]["differing_bit_count"] = w->differing_bit_count;

@@ -108,7 +108,8 @@ std::optional<Memory> MemoryOf(const sysinfo::MemoryPageState& state) {
 
 namespace {
 
-std::optional<FirstWrongValue> FirstWrongValueOf(const std::optional<diag::WrongValue>& wrong) {
+std::optional<FirstWrongValue> FirstWrongValueOf(const std::optional<diag::WrongValue>& wrong,
+                                                 const platform::Topology& topology) {
   if (!wrong) return std::nullopt;
   FirstWrongValue out{wrong->pass,
                       wrong->check,
@@ -116,10 +117,20 @@ std::optional<FirstWrongValue> FirstWrongValueOf(const std::optional<diag::Wrong
                       wrong->where,
                       diag::HexText(wrong->expected),
                       diag::HexText(wrong->found),
-                      diag::WrongValueText(*wrong),
+                      diag::WrongValueText(*wrong, &topology),
                       wrong->thread,
                       std::nullopt,
-                      0};
+                      0,
+                      std::nullopt};
+  if (wrong->processor >= 0) {
+    const platform::LogicalProcessor* known = topology.Find(wrong->processor);
+    if (known != nullptr) {
+      out.processor = *known;
+    } else {
+      out.processor.emplace();
+      out.processor->number = wrong->processor;
+    }
+  }
   if (const auto d = diag::BitsThatDiffer(wrong->expected, wrong->found)) {
     out.differing_bits = diag::HexText(d->mask);
     out.differing_bit_count = d->count;
@@ -149,9 +160,9 @@ Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& sta
     const diag::RowDescription& row = diag::kRowTable[i];
     d.rows.push_back({row.number, std::string(row.key), std::string(row.caption),
                       screen.Text(row.slot), state.ErrorsFound[i],
-                      FirstWrongValueOf(state.FirstWrongValue[i]),
-                      diag::RowHardwareText(state.Hardware, i), RateOf(state.OperationRates[i]),
-                      LoadOf(state.Loads[i])});
+                      FirstWrongValueOf(state.FirstWrongValue[i], state.Topology),
+                      state.ErrorsByProcessor[i], diag::RowHardwareText(state.Hardware, i),
+                      RateOf(state.OperationRates[i]), LoadOf(state.Loads[i])});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
   d.threads = session::ThreadsFor(selection.threads);

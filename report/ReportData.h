@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Findings.h"
 #include "HardwareWatch.h"
 #include "ResultJson.h"
 #include "ResultRecord.h"
@@ -72,6 +73,9 @@ struct FirstWrongValue {
   // bits it has set; none for a check of speed (a time has no bits).
   std::optional<std::string> differing_bits;
   std::int32_t differing_bit_count{};
+  // The logical processor its check ran on, with what the machine tells of
+  // its place; none when unknown.
+  std::optional<platform::LogicalProcessor> processor;
 };
 
 // How fast a diagnostic row computed: the floating-point operations its
@@ -100,6 +104,9 @@ struct DiagnosticRow {
   std::string text;  // the slot's text
   std::int64_t errors_found{};
   std::optional<FirstWrongValue> first_wrong_value;
+  // The wrong values by the logical processor their checks ran on (-1:
+  // unknown); they add up to errors_found.
+  diag::ProcessorCounts errors_by_processor;
   // What the hardware's reports said while the row ran ("" for nothing).
   std::string hardware_reported;
   std::optional<OperationRate> rate;  // the FPU burn's vector chains

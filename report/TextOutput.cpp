@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Disturbance.h"
+#include "Findings.h"
 #include "HardwareOutput.h"
 #include "PrintableText.h"
 
@@ -128,6 +129,9 @@ void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
               row.text + " (errors found: " + std::to_string(row.errors_found) + ")");
     if (row.first_wrong_value)
       out << "    first wrong value: " << row.first_wrong_value->text << '\n';
+    if (!row.errors_by_processor.empty())
+      out << "    wrong values by processor: " << diag::ProcessorCountsText(row.errors_by_processor)
+          << '\n';
     if (!row.hardware_reported.empty())
       out << "    hardware reported: " << row.hardware_reported << '\n';
     if (row.rate) out << "    " << RateText(*row.rate) << '\n';

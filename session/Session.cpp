@@ -66,6 +66,7 @@ void Session::RunDiagnostic(const DiagnosticRequest& request,
     bool& running;
     ~Over() { running = false; }
   } over{diagnostic_running_};
+  diag_state_.Topology = probe_.Topology;
   diag::StartDiagnostic(screen_, diag_state_, caches, env);
 }
 

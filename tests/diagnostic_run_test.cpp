@@ -47,6 +47,19 @@ void CheckAll(UserScreen& screen, bool on) {
 }
 
 // Fake tests that log their turn as "test N" and pump once.
+int HeldProcessor() {
+  return platform::AllowedProcessors().front();
+}
+
+// ", processor N" of a wrong value met on the held processor, and the hint's
+// count by processor.
+std::string On() {
+  return "processor " + std::to_string(HeldProcessor());
+}
+std::string Counted(std::int64_t count) {
+  return std::to_string(count) + " (" + On() + ": " + std::to_string(count) + ")";
+}
+
 struct FakeRun {
   DiagnosticEnvironment env;
   std::vector<std::string> timer;
@@ -62,9 +75,9 @@ struct FakeRun {
     env.enable_timer2 = [this](bool on) { timer.push_back(on ? "on" : "off"); };
     // The machine's own reports stay out of these texts.
     env.hardware = {};
-    // A row on one thread stays where it runs: no look at the processors'
-    // load.
-    env.placement.row_processor = [] { return -1; };
+    // A row on one thread is held on the first processor the process may
+    // use: no look at the processors' load, and its findings name it.
+    env.placement.row_processor = [] { return HeldProcessor(); };
   }
 };
 
@@ -375,9 +388,11 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
   counts[1] = 3;
   counts[6] = 1;
   EXPECT_EQ(state.ErrorsFound, counts);
+  // The processor the check ran on, and the one bit that differs.
   const std::string first_in_row_2 =
-      "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001, found "
-      "0x0000040000000001";
+      "row 2, pass 1, " + On() +
+      ", reading: byte offset 0x28, expected 0x0000000000000001, found "
+      "0x0000040000000001 (1 bit differs: bit 42)";
   ASSERT_TRUE(state.FirstWrongValue[1].has_value());
   EXPECT_EQ(WrongValueText(*state.FirstWrongValue[1]), first_in_row_2);
   for (std::size_t i = 0; i < kRowCount; ++i) {
@@ -385,13 +400,15 @@ TEST(DiagnosticRunTest, RowsThatMetWrongValuesSayHowManyInRedWithTheFirstOnTheHi
     if (i == 1) {
       EXPECT_EQ(screen.Text(slot), "done: 3 errors");
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
-      EXPECT_EQ(screen.hints[slot], "Wrong values found: 3. First: " + first_in_row_2 + ".");
+      EXPECT_EQ(screen.hints[slot],
+                "Wrong values found: " + Counted(3) + ". First: " + first_in_row_2 + ".");
     } else if (i == 6) {
       EXPECT_EQ(screen.Text(slot), "done: 1 error");
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed);
-      EXPECT_EQ(screen.hints[slot],
-                "Wrong values found: 1. First: row 7, pass 2, known answers: iteration 17, "
-                "expected 0x00000002, found 0x0000000A.");
+      EXPECT_EQ(screen.hints[slot], "Wrong values found: " + Counted(1) +
+                                        ". First: row 7, pass 2, " + On() +
+                                        ", known answers: iteration 17, expected 0x00000002, "
+                                        "found 0x0000000A (1 bit differs: bit 3).");
     } else {
       EXPECT_EQ(screen.Text(slot), "done: Ok") << i;
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kNormal) << i;
@@ -450,8 +467,9 @@ TEST(DiagnosticRunTest, ARowTurnsRedAtItsFirstWrongValueAndKeepsItsProgressText)
   };
   StartDiagnostic(screen, state, {}, run.env);
   const std::string hint =
-      "Panel55 hint=Wrong values found: 2. First: row 2, pass 1, reading: byte offset 0x28, "
-      "expected 0x0000000000000001, found 0x0000040000000001.";
+      "Panel55 hint=Wrong values found: " + Counted(2) + ". First: row 2, pass 1, " + On() +
+      ", reading: byte offset 0x28, expected 0x0000000000000001, found 0x0000040000000001 (1 bit "
+      "differs: bit 42).";
   EXPECT_EQ(screen.log,
             (std::vector<std::string>{
                 "Image2 hidden", "Label64=CPU is testing now!", "Pump", "Button5=Stop",
@@ -490,14 +508,16 @@ TEST(DiagnosticRunTest, RowsCutShortByStopItSaySo) {
   const auto stop =
       std::find(screen.log.begin(), screen.log.end(), "Label64=Test\"s stoped by user");
   ASSERT_NE(stop, screen.log.end());
-  EXPECT_EQ(std::vector<std::string>(stop, screen.log.end()),
-            (std::vector<std::string>{
-                "Label64=Test\"s stoped by user", "Pump", "Panel56 red", "Panel56=stopped: 1 error",
-                "Panel56 hint=Wrong values found: 1. First: row 4, pass 1, reading: byte offset "
-                "0x10, expected 0x0000000000000000, found 0x0000000000000004.",
-                "Panel58 normal", "Panel58=stopped: Ok",
-                "Panel58 hint=Not tested in this run: it was stopped before this row's turn.",
-                "Label64=Errors found: 1"}));
+  EXPECT_EQ(
+      std::vector<std::string>(stop, screen.log.end()),
+      (std::vector<std::string>{
+          "Label64=Test\"s stoped by user", "Pump", "Panel56 red", "Panel56=stopped: 1 error",
+          "Panel56 hint=Wrong values found: " + Counted(1) + ". First: row 4, pass 1, " + On() +
+              ", reading: byte offset 0x10, expected 0x0000000000000000, found "
+              "0x0000000000000004 (1 bit differs: bit 2).",
+          "Panel58 normal", "Panel58=stopped: Ok",
+          "Panel58 hint=Not tested in this run: it was stopped before this row's turn.",
+          "Label64=Errors found: 1"}));
 }
 
 TEST(DiagnosticRunTest, TheStatusLineEndsWithTheRunsTotalAndRedRowsNotRunAgainAreCleared) {
@@ -555,7 +575,8 @@ TEST(DiagnosticRunTest, CountsAbove32BitsAreShownExactly) {
   StartDiagnostic(screen, state, {}, run.env);
   EXPECT_EQ(state.ErrorsFound[5], kCount);
   EXPECT_EQ(screen.Text(Control::Panel57), "done: 4294967303 errors");
-  EXPECT_EQ(screen.hints[Control::Panel57].substr(0, 38), "Wrong values found: 4294967303. First:");
+  const std::string start = "Wrong values found: " + Counted(kCount) + ". First:";
+  EXPECT_EQ(screen.hints[Control::Panel57].substr(0, start.size()), start);
 }
 
 TEST(DiagnosticRunTest, AnErrorKeepsWhatTheRowFoundBeforeIt) {
@@ -576,8 +597,9 @@ TEST(DiagnosticRunTest, AnErrorKeepsWhatTheRowFoundBeforeIt) {
   // The row's slot keeps its last text; its hint says what it had found.
   EXPECT_EQ(screen.texts.count(Control::Panel56), 0u);
   EXPECT_EQ(screen.hints[Control::Panel56],
-            "Wrong values found: 2. First: row 4, pass 1, reading: byte offset 0x10, expected "
-            "0x0000000000000000, found 0x0000000000000004.");
+            "Wrong values found: " + Counted(2) + ". First: row 4, pass 1, " + On() +
+                ", reading: byte offset 0x10, expected 0x0000000000000000, found "
+                "0x0000000000000004 (1 bit differs: bit 2).");
 }
 
 // A row on one thread is held on the processor the placement chooses for as
@@ -715,10 +737,16 @@ TEST(FullLoadTest, EachRowRunsOnEveryThreadWithItsOwnShareAndTheCountsAddUp) {
   EXPECT_EQ(state.FirstWrongValue[4]->thread, 1);
   EXPECT_EQ(state.ErrorsFound[5], 2);
   EXPECT_EQ(screen.Text(Control::Panel57), "done: 2 errors");
-  // The lowest thread that met one.
-  EXPECT_EQ(screen.hints[Control::Panel57],
-            "Wrong values found: 2. First: row 6, pass 1, thread 2, address in address: byte "
-            "offset 0x28, expected 0x0000000000000028, found 0x0000000000000000.");
+  // The lowest thread that met one, on the processor it was held on; the
+  // counts by processor in between.
+  const std::string hint = screen.hints[Control::Panel57];
+  EXPECT_TRUE(hint.starts_with("Wrong values found: 2 (processor ")) << hint;
+  EXPECT_NE(hint.find(". First: row 6, pass 1, thread 2, processor "), std::string::npos) << hint;
+  EXPECT_TRUE(
+      hint.ends_with(", address in address: byte offset 0x28, expected "
+                     "0x0000000000000028, found 0x0000000000000000 (2 bits differ: bits "
+                     "3, 5)."))
+      << hint;
   EXPECT_EQ(screen.Text(Control::Label64), "Errors found: 5");
 }
 
@@ -940,8 +968,9 @@ TEST(FullLoadTest, AnErrorInOneThreadEndsTheOthersAndIsRaisedWithWhatTheyFound) 
   EXPECT_THROW(StartDiagnostic(screen, state, caches, run.env), platform::AppError);
   EXPECT_EQ(state.ErrorsFound[6], 2);
   EXPECT_FALSE(state.StopFlag);
-  EXPECT_EQ(screen.hints[Control::Panel58].substr(0, 50),
-            "Wrong values found: 2. First: row 7, pass 1, threa");
+  const std::string hint = screen.hints[Control::Panel58];
+  EXPECT_TRUE(hint.starts_with("Wrong values found: 2 (processor ")) << hint;
+  EXPECT_NE(hint.find(". First: row 7, pass 1, thread "), std::string::npos) << hint;
 }
 
 }  // namespace

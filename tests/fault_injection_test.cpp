@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Affinity.h"
 #include "DiagnosticRun.h"
+#include "DifferingBits.h"
 #include "FakeMachine.h"
 #include "FaultModels.h"
 #include "RecordingScreen.h"
@@ -41,6 +43,38 @@ diag::DiagnosticSizes SmallSizes() {
   return sizes;
 }
 
+int HeldProcessor() {
+  return platform::AllowedProcessors().front();
+}
+
+// Where a row's wrong values are counted: on the processor the row was held
+// on; the FPU burn's (row 8) two workers are held on the processors in turn
+// and each meets half of them.
+diag::ProcessorCounts CountsOf(std::size_t row, std::int64_t count) {
+  if (diag::kRowTable[row].number != 8) return {{HeldProcessor(), count}};
+  const std::vector<int> allowed = platform::AllowedProcessors();
+  diag::ProcessorCounts counts;
+  for (std::size_t worker = 0; worker < 2; ++worker)
+    counts[allowed[worker % allowed.size()]] += count / 2;
+  return counts;
+}
+
+// A wrong value's text with the processor it was met on in place of the
+// "@" of `text`: "processor 1" in the window, which names the processor
+// alone, and "processor 1 (package 0, core 1, thread 0)" in the report,
+// whose fake machine tells its topology.
+std::string Placed(const std::string& text, bool with_topology) {
+  std::string clause = "processor " + std::to_string(HeldProcessor());
+  if (with_topology) {
+    const platform::Topology topology = testing_support::PlainTopology(2);
+    if (const platform::LogicalProcessor* known = topology.Find(HeldProcessor()))
+      clause = platform::ProcessorPlaceText(*known);
+  }
+  std::string out = text;
+  if (const auto at = out.find('@'); at != std::string::npos) out.replace(at, 1, ", " + clause);
+  return out;
+}
+
 // The real rows at small sizes, each with fresh seams of the fault: a
 // fault that happens once happens once in each row.
 diag::DiagnosticEnvironment FaultyMachine(const Fault* fault) {
@@ -50,6 +84,9 @@ diag::DiagnosticEnvironment FaultyMachine(const Fault* fault) {
         SmallSizes(), fault ? fault->seams() : diag::StressSeams{}, [] { return std::uint8_t{2}; });
     env.*row.test = fresh.*row.test;
   }
+  // A row on one thread is held on the first processor the process may
+  // use, so that its findings name one processor.
+  env.placement.row_processor = [] { return HeldProcessor(); };
   return env;
 }
 
@@ -84,9 +121,11 @@ struct Expected {
 };
 
 std::string FpuFirst() {
-  return "row 8, pass 1, known answers: iteration 1, expected " +
-         diag::HexText(diag::Bits80(diag::FpuBurnReference(1))) + ", found " +
-         diag::HexText(diag::Bits80(testing_support::FpuWrongFromTheStart(1)));
+  const diag::Bits expected = diag::Bits80(diag::FpuBurnReference(1));
+  const diag::Bits found = diag::Bits80(testing_support::FpuWrongFromTheStart(1));
+  return "row 8, pass 1@, known answers: iteration 1, expected " + diag::HexText(expected) +
+         ", found " + diag::HexText(found) + " (" +
+         diag::DifferingBitsText(*diag::BitsThatDiffer(expected, found)) + ")";
 }
 
 // Lane 37 of the first pass: chain 38 of the row's first step.
@@ -94,9 +133,10 @@ std::string VectorFirst() {
   const diag::VectorBurn& burn =
       diag::VectorBurnFor(diag::WidestVectorUnit(diag::ThisProcessorsVectorSupport()));
   const std::uint64_t answer = burn.answers[testing_support::kWrongVectorLane];
-  return "row 8, pass 1, vector chains: iteration 38, expected " +
+  return "row 8, pass 1@, vector chains: iteration 38, expected " +
          diag::HexText(diag::Bits64(static_cast<std::int64_t>(answer))) + ", found " +
-         diag::HexText(diag::Bits64(static_cast<std::int64_t>(answer ^ (1u << 20))));
+         diag::HexText(diag::Bits64(static_cast<std::int64_t>(answer ^ (1u << 20)))) +
+         " (1 bit differs: bit 20)";
 }
 
 // A count as the rows give it: "1 error", "2 errors".
@@ -120,32 +160,33 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
       {"one flipped bit",
        {2, 4, 5, 6},
        2,
-       "row 2, pass 1, reading: byte offset 0x28, expected 0x0000000000000001, found "
-       "0x0000040000000001"},
+       "row 2, pass 1@, reading: byte offset 0x28, expected 0x0000000000000001, found "
+       "0x0000040000000001 (1 bit differs: bit 42)"},
       {"a stuck-at-0 bit",
        {5, 6},
        6,
-       "row 6, pass 1, walking ones: byte offset 0x28, expected 0x0000040000000000, found "
-       "0x0000000000000000"},
+       "row 6, pass 1@, walking ones: byte offset 0x28, expected 0x0000040000000000, found "
+       "0x0000000000000000 (1 bit differs: bit 42)"},
       // The last page of the block is its first: the first page reads the
       // offsets written through the last, in both RAM rows' checks.
       {"two aliased pages",
        {5, 6},
        5,
-       "row 5, pass 1, address in address: byte offset 0x0, expected 0x0000000000000000, found "
-       "0x000000000000F000"},
+       "row 5, pass 1@, address in address: byte offset 0x0, expected 0x0000000000000000, found "
+       "0x000000000000F000 (4 bits differ: bits 12, 13, 14, 15)"},
       // The pattern's store lands on the complement the read tests wrote
       // first; the RAM steps write a fresh block once, so only the checks'
       // later passes see it there.
       {"a lost write",
        {2, 4, 5, 6},
        4,
-       "row 4, pass 1, reading: byte offset 0x28, expected 0x0000000000000000, found "
-       "0xFFFFFFFFFFFFFFFF"},
+       "row 4, pass 1@, reading: byte offset 0x28, expected 0x0000000000000000, found "
+       "0xFFFFFFFFFFFFFFFF (64 bits differ, from bit 0 to bit 63)"},
       {"a deterministic PowerInt64 fault",
        {7},
        7,
-       "row 7, pass 1, known answers: iteration 1, expected 0x00000002, found 0x0000000A"},
+       "row 7, pass 1@, known answers: iteration 1, expected 0x00000002, found 0x0000000A (1 bit "
+       "differs: bit 3)"},
       {"a deterministic FPU fault", {8}, 8, FpuFirst()},
       {"a wrong vector unit", {8}, 8, VectorFirst()},
   };
@@ -182,9 +223,13 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
       EXPECT_EQ(screen.Text(slot), "done: " + Errors(count)) << name;
       EXPECT_EQ(screen.Color(slot), platform::TextColor::kRed) << name;
       EXPECT_TRUE(state.FirstWrongValue[i].has_value()) << name << ", row " << i + 1;
-      EXPECT_EQ(screen.hints[slot], diag::RowHintText(count, state.FirstWrongValue[i])) << name;
+      // Every wrong value is counted on the processor it was met on.
+      EXPECT_EQ(state.ErrorsByProcessor[i], CountsOf(i, count)) << name << ", row " << i + 1;
+      EXPECT_EQ(screen.hints[slot],
+                diag::RowHintText(count, state.FirstWrongValue[i], state.ErrorsByProcessor[i]))
+          << name;
       if (static_cast<int>(i) + 1 == e.shown_row && state.FirstWrongValue[i]) {
-        EXPECT_EQ(diag::WrongValueText(*state.FirstWrongValue[i]), e.first) << name;
+        EXPECT_EQ(diag::WrongValueText(*state.FirstWrongValue[i]), Placed(e.first, false)) << name;
       }
     }
     EXPECT_EQ(caught, e.rows) << name;
@@ -205,8 +250,13 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
       }
       reported.push_back(row["row"].get<int>());
       EXPECT_EQ(row["text"], "done: " + Errors(count)) << name;
+      Json by_processor = Json::object();
+      for (const auto& [processor, n] : CountsOf(row["row"].get<std::size_t>() - 1, count))
+        by_processor[std::to_string(processor)] = n;
+      EXPECT_EQ(row["errors_by_processor"], by_processor) << name;
       if (row["row"].get<int>() == e.shown_row) {
-        EXPECT_EQ(row["first_wrong_value"]["text"], e.first) << name;
+        EXPECT_EQ(row["first_wrong_value"]["text"], Placed(e.first, true)) << name;
+        EXPECT_EQ(row["first_wrong_value"]["processor"]["number"], HeldProcessor()) << name;
       }
     }
     EXPECT_EQ(reported, e.rows) << name;
@@ -229,7 +279,8 @@ TEST(FaultInjectionTest, EachFaultIsCaughtShownInRedAndReportedWithStatus1) {
     EXPECT_NE(text.out.find("\n    floating-point rate: "), std::string::npos) << name << "\n"
                                                                                << text.out;
     if (!e.rows.empty()) {
-      EXPECT_NE(text.out.find("    first wrong value: " + e.first + "\n"), std::string::npos)
+      EXPECT_NE(text.out.find("    first wrong value: " + Placed(e.first, true) + "\n"),
+                std::string::npos)
           << name << "\n"
           << text.out;
     }
@@ -285,9 +336,14 @@ TEST(FaultInjectionTest, CountsAbove32BitsReachTheReportExactly) {
   };
   const Outcome text = Report(env, {"--diag", "--rows", "2,7"});
   EXPECT_EQ(text.status, 1);
+  const std::string first = Placed(
+      "row 7, pass 1@, known answers: iteration 3, expected 0x0000000A, found 0x0000000B (1 bit "
+      "differs: bit 0)",
+      true);
   EXPECT_NE(text.out.find("  [ALU] Ferma formula: done: 4294967303 errors (errors found: "
-                          "4294967303)\n    first wrong value: row 7, pass 1, known answers: "
-                          "iteration 3, expected 0x0000000A, found 0x0000000B\n"),
+                          "4294967303)\n    first wrong value: " +
+                          first + "\n    wrong values by processor: processor " +
+                          std::to_string(HeldProcessor()) + ": 4294967303\n"),
             std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find("  Errors found: 4294967303\n"), std::string::npos) << text.out;
@@ -296,11 +352,16 @@ TEST(FaultInjectionTest, CountsAbove32BitsReachTheReportExactly) {
   const Json d = Json::parse(json.out)["diagnostic"];
   EXPECT_EQ(d["errors_found"].get<std::int64_t>(), 4294967303);
   EXPECT_EQ(d["rows"][1]["errors_found"].get<std::int64_t>(), 4294967303);
-  EXPECT_EQ(d["rows"][1]["first_wrong_value"],
-            Json::parse(R"({"pass": 1, "check": "known answers", "iteration": 3,
+  EXPECT_EQ(d["rows"][1]["errors_by_processor"],
+            (Json{{std::to_string(HeldProcessor()), 4294967303}}));
+  Json wrong = d["rows"][1]["first_wrong_value"];
+  EXPECT_EQ(wrong["processor"]["number"], HeldProcessor());
+  wrong.erase("processor");
+  Json expected = Json::parse(R"json({"pass": 1, "check": "known answers", "iteration": 3,
                             "expected": "0x0000000A", "found": "0x0000000B",
-                            "differing_bits": "0x00000001", "differing_bit_count": 1,
-                            "text": "row 7, pass 1, known answers: iteration 3, expected 0x0000000A, found 0x0000000B"})"));
+                            "differing_bits": "0x00000001", "differing_bit_count": 1})json");
+  expected["text"] = first;
+  EXPECT_EQ(wrong, expected);
 }
 
 TEST(FaultInjectionTest, AnErrorThatEndsTheRunKeepsTheCountsFoundBeforeIt) {
@@ -314,8 +375,8 @@ TEST(FaultInjectionTest, AnErrorThatEndsTheRunKeepsTheCountsFoundBeforeIt) {
     throw std::bad_alloc();
   };
   const std::string first =
-      "row 4, pass 1, reading: byte offset 0x10, expected 0x0000000000000000, found "
-      "0x0000000000000004";
+      "row 4, pass 1@, reading: byte offset 0x10, expected 0x0000000000000000, found "
+      "0x0000000000000004 (1 bit differs: bit 2)";
 
   testing_support::RecordingScreen screen;
   for (const auto& row : diag::kRowTable) screen.checked[row.check_box] = true;
@@ -323,20 +384,23 @@ TEST(FaultInjectionTest, AnErrorThatEndsTheRunKeepsTheCountsFoundBeforeIt) {
   diag::DiagnosticEnvironment env = FaultyMachine(nullptr);
   env.l2_read = failing;
   EXPECT_THROW(diag::StartDiagnostic(screen, state, {}, env), std::bad_alloc);
-  EXPECT_EQ(screen.hints[Control::Panel56], "Wrong values found: 2. First: " + first + ".");
+  EXPECT_EQ(screen.hints[Control::Panel56], "Wrong values found: 2 (processor " +
+                                                std::to_string(HeldProcessor()) +
+                                                ": 2). First: " + Placed(first, false) + ".");
 
   report::ReportEnvironment report_env = QuickReport(nullptr);
   report_env.diagnostic.l2_read = failing;
   const Outcome text = Report(report_env, {"--diag"});
   EXPECT_EQ(text.status, 3);
-  EXPECT_NE(text.out.find("(errors found: 2)\n    first wrong value: " + first + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.out.find("(errors found: 2)\n    first wrong value: " + Placed(first, true) + "\n"),
+      std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find("  Errors found: 2\n"), std::string::npos) << text.out;
   const Json json = Json::parse(Report(report_env, {"--diag", "--json"}).out);
   EXPECT_EQ(json["error"], "Out of memory.");
   EXPECT_EQ(json["diagnostic"]["rows"][3]["errors_found"], 2);
-  EXPECT_EQ(json["diagnostic"]["rows"][3]["first_wrong_value"]["text"], first);
+  EXPECT_EQ(json["diagnostic"]["rows"][3]["first_wrong_value"]["text"], Placed(first, true));
   EXPECT_EQ(json["diagnostic"]["errors_found"], 2);
 }
 

@@ -87,10 +87,10 @@ report::ReportEnvironment FakeMachine() {
                                   const diag::CacheParameters&) { return std::int64_t{0}; };
   // A machine whose hardware reports nothing of its own.
   env.diagnostic.hardware.read = [] { return platform::HardwareSnapshot{}; };
-  // Two processors the program may use; a row on one thread stays where it
-  // runs, with no look at the processors' load.
+  // Two processors the program may use; a row on one thread is held on the
+  // first this process may use, with no look at the processors' load.
   env.allowed_processors = [] { return 2; };
-  env.diagnostic.placement.row_processor = [] { return -1; };
+  env.diagnostic.placement.row_processor = [] { return platform::AllowedProcessors().front(); };
 
   env.memory_status = [] {
     platform::MemoryStatus m;
@@ -564,15 +564,33 @@ report::ReportEnvironment WithWrongValuesInRow2(report::ReportEnvironment env) {
   return env;
 }
 
+// How a wrong value met on `processor` names it: its place in the fake
+// machine's topology where it has one.
+std::string PlaceOf(int processor) {
+  const platform::Topology topology = testing_support::PlainTopology(2);
+  const platform::LogicalProcessor* known = topology.Find(processor);
+  return known != nullptr ? platform::ProcessorPlaceText(*known)
+                          : "processor " + std::to_string(processor);
+}
+
 TEST(DiagnosticReportTest, WrongValuesExitOneAndShowPerRow) {
   // 51 steps x 2 repetitions x 2 elements per pass.
   const Outcome o =
       Report(WithWrongValuesInRow2(FakeMachine()), {"--diag", "--rows", "2,7", "--passes", "2"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(WithoutTimes(o.out).find(R"(
+  // Each on the processor the row was held on, with the bit that differs.
+  const int held = platform::AllowedProcessors().front();
+  EXPECT_NE(
+      WithoutTimes(o.out).find(
+          R"(
 Stability diagnostic
   Cache L1 Data read: done: 408 errors (errors found: 408)
-    first wrong value: row 2, pass 1, reading: byte offset 0x8, expected 0x0000000000000001, found 0x0000000000000000
+    first wrong value: row 2, pass 1, )" +
+          PlaceOf(held) +
+          R"(, reading: byte offset 0x8, expected 0x0000000000000001, found 0x0000000000000000 (1 bit differs: bit 0)
+    wrong values by processor: processor )" +
+          std::to_string(held) +
+          R"(: 408
   [ALU] Ferma formula: done: Ok (errors found: 0)
   Threads per row: 1
   Passes: 2
@@ -580,7 +598,7 @@ Stability diagnostic
   Status line: Errors found: 408
   Errors found: 408
 )"),
-            std::string::npos)
+      std::string::npos)
       << o.out;
 
   // The same rows without the wrong values.
@@ -631,9 +649,18 @@ TEST(DiagnosticReportTest, FullLoadRunsEachRowOnTheThreadsAskedFor) {
     EXPECT_EQ(d["rows"][0]["load"]["threads"], threads);
     EXPECT_EQ(d["rows"][0]["errors_found"], threads);
     EXPECT_EQ(d["rows"][0]["first_wrong_value"]["thread"], 1);
+    // The threads are held on the processors in turn: thread 1 on the first.
+    const std::vector<int> allowed = platform::AllowedProcessors();
     EXPECT_EQ(d["rows"][0]["first_wrong_value"]["text"],
-              "row 5, pass 1, thread 1, address in address: byte offset 0x8, expected "
-              "0x0000000000000008, found 0x0000000000000000");
+              "row 5, pass 1, thread 1, " + PlaceOf(allowed.front()) +
+                  ", address in address: byte offset 0x8, expected 0x0000000000000008, found "
+                  "0x0000000000000000 (1 bit differs: bit 3)");
+    EXPECT_EQ(d["rows"][0]["first_wrong_value"]["processor"]["number"], allowed.front());
+    // One wrong value per thread, each counted on the processor it was held on.
+    std::map<std::string, int> by_processor;
+    for (int t = 0; t < threads; ++t)
+      ++by_processor[std::to_string(allowed[static_cast<std::size_t>(t) % allowed.size()])];
+    EXPECT_EQ(d["rows"][0]["errors_by_processor"], Json(by_processor));
 
     seen.clear();
     const Outcome text = Report(env, {"--diag", "--rows", "5", "--threads", asked});

@@ -763,15 +763,26 @@ TEST(DiagnosticPageTest, ARowThatMetWrongValuesSaysHowManyInRed) {
                 diag::Bits64(0x0000040000000001));
     found.Add(22);
   };
+  // The row is held on the first processor the process may use; the hint
+  // names it with its place on the fake machine, and counts the row's wrong
+  // values on it.
+  const int held = platform::AllowedProcessors().front();
+  env.placement.row_processor = [held] { return held; };
+  const platform::Topology topology = testing_support::PlainTopology(2);
+  const std::string place = topology.Find(held) != nullptr
+                                ? platform::ProcessorPlaceText(*topology.Find(held))
+                                : "processor " + std::to_string(held);
   form.SetDiagnosticEnvironment(env);
   QTest::mouseClick(Find<QPushButton>(form, "Button3"), Qt::LeftButton);
   WaitIdle(form);
   auto* wrong = Find<QLabel>(form, "Panel55");
   auto* sound = Find<QLabel>(form, "Panel52");
   EXPECT_EQ(wrong->text(), "done: 23 errors");
-  EXPECT_EQ(wrong->toolTip(),
-            "Wrong values found: 23. First: row 2, pass 1, reading: byte offset 0x28, "
-            "expected 0x0000000000000001, found 0x0000040000000001.");
+  EXPECT_EQ(wrong->toolTip().toStdString(),
+            "Wrong values found: 23 (processor " + std::to_string(held) +
+                ": 23). First: row 2, pass 1, " + place +
+                ", reading: byte offset 0x28, expected 0x0000000000000001, found "
+                "0x0000040000000001 (1 bit differs: bit 42).");
   EXPECT_TRUE(DrawsRed(*wrong));
   EXPECT_EQ(sound->text(), "done: Ok");
   EXPECT_EQ(sound->toolTip(), "");
