@@ -145,6 +145,7 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
   table_->setItemDelegateForColumn(kBar, new RatioBar(span, table_));
   bool judged = false;
   bool disturbed_any = false;
+  bool core_types_differ_any = false;
   const QString disturbed_tip =
       QStringLiteral(
           "Disturbed: in this result the row lost more than %1% of its time to other "
@@ -179,10 +180,21 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
     };
     figure(kA, row.a, row.a_disturbed);
     figure(kB, row.b, row.b_disturbed);
-    put(kRatio,
-        (row.ratio ? QString::number(*row.ratio, 'f', 3) : QStringLiteral("-")) +
-            (differs ? QStringLiteral(" *") : QString()),
-        Qt::AlignRight);
+    QTableWidgetItem* ratio =
+        put(kRatio,
+            (row.ratio ? QString::number(*row.ratio, 'f', 3) : QStringLiteral("-")) +
+                (differs ? QStringLiteral(" *") : QString()) +
+                (row.core_types_differ ? QStringLiteral(" !") : QString()),
+            Qt::AlignRight);
+    if (row.core_types_differ) {
+      core_types_differ_any = true;
+      ratio->setToolTip(QStringLiteral("A ran on a%1 core, B on a%2 core: the marks compare the "
+                                       "cores, not the machines")
+                            .arg(row.a_core_type == "efficiency" ? QStringLiteral("n efficiency")
+                                                                 : QStringLiteral(" performance"),
+                                 row.b_core_type == "efficiency" ? QStringLiteral("n efficiency")
+                                                                 : QStringLiteral(" performance")));
+    }
     QTableWidgetItem* bar = put(kBar, QString(), Qt::AlignLeft);
     if (row.ratio) bar->setData(kRatioRole, *row.ratio);
     bar->setData(kDiffersRole, differs);
@@ -236,6 +248,10 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
                    "(velistra-report --bench --repeat N)");
   if (disturbed_any)
     note_text += QStringLiteral("\n\u2020 ") + disturbed_tip + QStringLiteral(" (hatched bar)");
+  if (core_types_differ_any)
+    note_text += QStringLiteral(
+        "\n! the row ran on different kinds of core in A and B (a performance and an "
+        "efficiency core)");
   auto* note = new QLabel(note_text, this);
   note->setObjectName(QStringLiteral("ComparisonNote"));
   note->setWordWrap(true);

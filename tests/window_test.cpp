@@ -1126,6 +1126,37 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
 // Before any RUN, "Compare with a saved result…" asks for two files (A
 // first); the dialog shows every row with both marks and the ratio, and
 // Esc closes it. After a RUN one file is compared with that RUN.
+// A row that ran on a performance core in A and an efficiency core in B is
+// marked "!" beside its ratio, says so on its tip, and the note explains it;
+// a row whose kinds agree or are unknown is not marked.
+TEST(ComparisonDialogTest, RowsOnDifferentKindsOfCoreAreMarked) {
+  results::Comparison c;
+  results::ComparedRow differing;
+  differing.name = "FPU Digit Pi";
+  differing.a = 28000;
+  differing.b = 14000;
+  differing.ratio = 0.5;
+  differing.a_core_type = "performance";
+  differing.b_core_type = "efficiency";
+  differing.core_types_differ = true;
+  results::ComparedRow same = differing;
+  same.name = "FPU Prime";
+  same.b_core_type = "performance";
+  same.core_types_differ = false;
+  c.rows = {differing, same};
+  ComparisonDialog dialog(c, nullptr);
+  const QTableWidget* table = dialog.Table();
+  EXPECT_EQ(table->item(0, 3)->text(), "0.500 !");
+  EXPECT_EQ(table->item(0, 3)->toolTip(),
+            "A ran on a performance core, B on an efficiency core: the marks compare the cores, "
+            "not the machines");
+  EXPECT_EQ(table->item(1, 3)->text(), "0.500");
+  EXPECT_EQ(table->item(1, 3)->toolTip(), "");
+  const auto* note = dialog.findChild<QLabel*>("ComparisonNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->text().contains("! the row ran on different kinds of core in A and B"));
+}
+
 TEST(ComparisonDialogTest, ShowsTheRowsAndClosesOnEsc) {
   TestForm form;
   form.SetResultsFolder(FreshResultsFolder("compare"));
