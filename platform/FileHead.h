@@ -19,4 +19,12 @@ namespace platform {
 std::optional<std::string> ReadFileHead(const char* path, std::size_t limit,
                                         const std::function<bool(std::string_view)>& enough = {});
 
+// Up to `limit` bytes from the open file `fd` (left open), a page at a time
+// and again after an interrupted read; stops early once `enough` says the
+// text so far will do. `cut` tells whether the limit ended the reading.
+// Nothing when a read fails (sysfs answers a sensor that cannot be read
+// with an error: EIO, ENODATA, EAGAIN).
+std::optional<std::string> ReadUpTo(int fd, std::size_t limit,
+                                    const std::function<bool(std::string_view)>& enough, bool& cut);
+
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "FileHead.h"
+
 namespace platform {
 
 std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit) {
@@ -19,25 +21,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
     close(fd);
     return std::nullopt;
   }
-  std::string text;
-  while (text.size() < limit) {
-    const std::size_t old_size = text.size();
-    const std::size_t want = std::min<std::size_t>(4096, limit - old_size);
-    text.resize(old_size + want);
-    const ssize_t got = read(fd, text.data() + old_size, want);
-    if (got < 0 && errno == EINTR) {
-      text.resize(old_size);
-      continue;
-    }
-    if (got < 0) {
-      // sysfs answers a sensor that cannot be read with an error (EIO,
-      // ENODATA, EAGAIN): no figure.
-      close(fd);
-      return std::nullopt;
-    }
-    text.resize(old_size + static_cast<std::size_t>(got));
-    if (got == 0) break;
-  }
+  bool cut = false;
+  std::optional<std::string> text = ReadUpTo(fd, limit, {}, cut);
   close(fd);
   return text;
 }
