@@ -38,20 +38,26 @@ std::string_view WithoutTrailingSpace(std::string_view text) {
   return text;
 }
 
-std::optional<std::uint64_t> ParseCount(std::string_view text) {
+namespace {
+
+// A whole number and nothing else but trailing white space.
+template <typename Number>
+std::optional<Number> ParseWhole(std::string_view text) {
   text = WithoutTrailingSpace(text);
-  std::uint64_t value = 0;
+  Number value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
+}  // namespace
+
+std::optional<std::uint64_t> ParseCount(std::string_view text) {
+  return ParseWhole<std::uint64_t>(text);
+}
+
 std::optional<std::int64_t> ParseSigned(std::string_view text) {
-  text = WithoutTrailingSpace(text);
-  std::int64_t value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
+  return ParseWhole<std::int64_t>(text);
 }
 
 }  // namespace platform

@@ -298,4 +298,10 @@ const char* CoreTypeKey(CoreType type) {
   return nullptr;
 }
 
+std::optional<CoreType> CoreTypeOfKey(std::string_view key) {
+  for (const CoreType type : {CoreType::kPerformance, CoreType::kEfficiency})
+    if (key == CoreTypeKey(type)) return type;
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -76,6 +76,8 @@ std::vector<int> FastestProcessors(const Topology& topology, const std::vector<i
 // "performance", "efficiency"; none for an unknown type. The identifier
 // files and metrics use.
 const char* CoreTypeKey(CoreType type);
+// The type a key names; none for any other text.
+std::optional<CoreType> CoreTypeOfKey(std::string_view key);
 
 // "processor 7 (package 0, core 3, thread 1, performance core)", leaving
 // out what is unknown; "processor 7" when nothing is known.

@@ -147,8 +147,14 @@ bool AnyCoreType(const Comparison& c) {
 
 // "P", "E", "-" when unknown.
 std::string CoreLetter(const std::string& core_type) {
-  if (core_type == kCorePerformance) return "P";
-  if (core_type == kCoreEfficiency) return "E";
+  switch (platform::CoreTypeOfKey(core_type).value_or(platform::CoreType::kUnknown)) {
+    case platform::CoreType::kPerformance:
+      return "P";
+    case platform::CoreType::kEfficiency:
+      return "E";
+    case platform::CoreType::kUnknown:
+      break;
+  }
   return "-";
 }
 

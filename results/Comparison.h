@@ -27,8 +27,8 @@ struct ComparedRow {
   // itself, or for a score any of the rows it sums.
   bool a_disturbed = false;
   bool b_disturbed = false;
-  // The kind of core the row ran on in A (in B): kCorePerformance,
-  // kCoreEfficiency, or "" when unknown (a score, a multi-thread row, a file
+  // The kind of core the row ran on in A (in B): "performance",
+  // "efficiency", or "" when unknown (a score, a multi-thread row, a file
   // that does not say).
   std::string a_core_type;
   std::string b_core_type;

@@ -173,6 +173,14 @@ std::vector<std::string> Texts(const Reader& r, const Json& object, const std::s
 
 // A group's rows, each given its key from the row table: version 1 files
 // name rows by caption only, and version 2 files must list the same rows.
+// A kind of core named by its key: "performance" or "efficiency".
+platform::CoreType CoreTypeOf(const Reader& r, const Json& object, const std::string& path) {
+  const std::optional<platform::CoreType> type =
+      platform::CoreTypeOfKey(r.String(object, "core_type", path));
+  if (!type) r.NotAResultFile(path + "core_type is not \"performance\", \"efficiency\" or null");
+  return *type;
+}
+
 // Rows of version 1 files stand in table order, one for each row. Later
 // files name each row by its key: they are taken by key, whatever their
 // order, and a row of this program that a file lacks (one written before
@@ -227,9 +235,7 @@ void ReadRows(const Reader& r, const Json& g, int version, const std::string& pa
     if (row.contains("processor"))
       b.processor = r.Int(row, "processor", p, -1, platform::kProcessorNumberLimit - 1);
     if (row.contains("core_type") && !row.at("core_type").is_null()) {
-      b.core_type = r.String(row, "core_type", p);
-      if (b.core_type != kCorePerformance && b.core_type != kCoreEfficiency)
-        r.NotAResultFile(p + "core_type is not \"performance\", \"efficiency\" or null");
+      b.core_type = platform::CoreTypeKey(CoreTypeOf(r, row, p));
       if (b.processor < 0) r.NotAResultFile(p + "core_type is given for no processor");
     }
     taken.emplace_back(at, std::move(b));
@@ -287,15 +293,7 @@ platform::LogicalProcessor ReadLogicalProcessor(const Reader& r, const Json& l,
     out.siblings.push_back(
         static_cast<int>(r.Whole(s, path + "siblings[]", 0, platform::kProcessorNumberLimit - 1)));
   const Json& type = r.Member(l, "core_type", path);
-  if (!type.is_null()) {
-    const std::string t = r.String(l, "core_type", path);
-    if (t == platform::CoreTypeKey(platform::CoreType::kPerformance))
-      out.core_type = platform::CoreType::kPerformance;
-    else if (t == platform::CoreTypeKey(platform::CoreType::kEfficiency))
-      out.core_type = platform::CoreType::kEfficiency;
-    else
-      r.NotAResultFile(path + "core_type is not \"performance\", \"efficiency\" or null");
-  }
+  if (!type.is_null()) out.core_type = CoreTypeOf(r, l, path);
   if (!r.Member(l, "microcode", path).is_null()) out.microcode = r.String(l, "microcode", path);
   out.max_khz = OptionalWhole(r, l, "max_khz", path, INT64_MAX);
   return out;

@@ -45,10 +45,6 @@ struct Spread {
   bool operator==(const Spread&) const = default;
 };
 
-// A row's kind of core as files and comparisons name it.
-inline constexpr std::string_view kCorePerformance = "performance";
-inline constexpr std::string_view kCoreEfficiency = "efficiency";
-
 struct BenchRow {
   std::string key;         // "fibonachi_digits"
   std::string caption;     // "Fibonachi digits"
@@ -64,7 +60,7 @@ struct BenchRow {
   std::string explanation;
   std::optional<Spread> spread;  // of the mark, when the run was repeated
   // The logical processor a single-thread row was held on, and its kind of
-  // core: kCorePerformance, kCoreEfficiency, or "" when unknown. -1 and ""
+  // core: platform::CoreTypeKey's "performance" or "efficiency", or "" when unknown. -1 and ""
   // for a multi-thread row (its workers run on many), a row held on none,
   // and a row of a file written before they were kept.
   int processor = -1;
