@@ -6,10 +6,10 @@
 // samples together under its own HELP and TYPE, the text ending with a
 // newline. Problems are collected, not thrown, so a test names them all.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,10 +43,20 @@ struct Exposition {
   }
 };
 
+// A metric name ([a-zA-Z_:][a-zA-Z0-9_:]*) or, without the colon, a label
+// name ([a-zA-Z_][a-zA-Z0-9_]*).
+inline bool IsExpositionName(const std::string& s, bool colon) {
+  const auto letter = [&](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (colon && c == ':');
+  };
+  if (s.empty() || !letter(s[0])) return false;
+  for (const char c : s)
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
 inline Exposition ParseExposition(const std::string& text) {
   Exposition e;
-  static const std::regex kName("[a-zA-Z_:][a-zA-Z0-9_:]*");
-  static const std::regex kLabelName("[a-zA-Z_][a-zA-Z0-9_]*");
   if (text.empty() || text.back() != '\n') e.problems.push_back("does not end with a newline");
   std::string current;             // the metric whose lines are running
   std::set<std::string> finished;  // metrics whose lines are over
@@ -67,13 +77,21 @@ inline Exposition ParseExposition(const std::string& text) {
       current = name;
     };
     if (line.rfind("# ", 0) == 0) {
-      std::smatch m;
-      static const std::regex kHelp("# HELP ([^ ]+) (.*)");
-      static const std::regex kType("# TYPE ([^ ]+) ([a-z]+)");
-      if (std::regex_match(line, m, kHelp)) {
-        const std::string name = m[1];
-        if (!std::regex_match(name, kName)) e.problems.push_back(where + "bad name");
-        const std::string help = m[2];
+      // "# HELP name text" or "# TYPE name kind": the name is a word of one
+      // or more characters other than a blank, then one blank.
+      const auto name_after = [&](const char* head, std::string& name, std::string& rest) {
+        const std::size_t n = std::char_traits<char>::length(head);
+        if (line.compare(0, n, head) != 0) return false;
+        const std::size_t blank = line.find(' ', n);
+        if (blank == std::string::npos || blank == n) return false;
+        name = line.substr(n, blank - n);
+        rest = line.substr(blank + 1);
+        return true;
+      };
+      std::string name, rest;
+      if (name_after("# HELP ", name, rest) && rest.find('\r') == std::string::npos) {
+        if (!IsExpositionName(name, true)) e.problems.push_back(where + "bad name");
+        const std::string& help = rest;
         for (std::size_t i = 0; i < help.size(); ++i)
           if (help[i] == '\\' &&
               (i + 1 == help.size() || (help[i + 1] != '\\' && help[i + 1] != 'n')))
@@ -82,10 +100,12 @@ inline Exposition ParseExposition(const std::string& text) {
             ++i;
         enter(name);
         if (!helped.insert(name).second) e.problems.push_back(where + "second HELP");
-      } else if (std::regex_match(line, m, kType)) {
-        enter(m[1]);
-        if (m[2] != "gauge") e.problems.push_back(where + "type is not gauge");
-        if (!typed.insert(m[1]).second) e.problems.push_back(where + "second TYPE");
+      } else if (name_after("# TYPE ", name, rest) && !rest.empty() &&
+                 std::all_of(rest.begin(), rest.end(),
+                             [](char c) { return c >= 'a' && c <= 'z'; })) {
+        enter(name);
+        if (rest != "gauge") e.problems.push_back(where + "type is not gauge");
+        if (!typed.insert(name).second) e.problems.push_back(where + "second TYPE");
       } else {
         e.problems.push_back(where + "a comment that is neither HELP nor TYPE");
       }
@@ -96,7 +116,7 @@ inline Exposition ParseExposition(const std::string& text) {
     std::size_t i = 0;
     while (i < line.size() && line[i] != '{' && line[i] != ' ') ++i;
     s.name = line.substr(0, i);
-    if (!std::regex_match(s.name, kName)) {
+    if (!IsExpositionName(s.name, true)) {
       e.problems.push_back(where + "bad metric name");
       continue;
     }
@@ -110,7 +130,7 @@ inline Exposition ParseExposition(const std::string& text) {
           break;
         }
         const std::string label = line.substr(i, eq - i);
-        if (!std::regex_match(label, kLabelName)) ok = false;
+        if (!IsExpositionName(label, false)) ok = false;
         i = eq + 1;
         if (i >= line.size() || line[i] != '"') {
           ok = false;

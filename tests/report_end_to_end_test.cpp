@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -107,8 +106,10 @@ TEST(ReportEndToEnd, OutputThatCannotBeWrittenIsAnError) {
 
 // A figure that the C library wrote under a locale with a decimal comma.
 bool HasCommaFigure(const std::string& text) {
-  static const std::regex kCommaFigure("[0-9],[0-9]");
-  return std::regex_search(text, kCommaFigure);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i + 1 < text.size(); ++i)
+    if (text[i] == ',' && digit(text[i - 1]) && digit(text[i + 1])) return true;
+  return false;
 }
 
 // What a document holds, whatever the machine measured this time: every
