@@ -171,8 +171,6 @@ std::vector<std::string> Texts(const Reader& r, const Json& object, const std::s
   return texts;
 }
 
-// A group's rows, each given its key from the row table: version 1 files
-// name rows by caption only, and version 2 files must list the same rows.
 // A kind of core named by its key: "performance" or "efficiency".
 platform::CoreType CoreTypeOf(const Reader& r, const Json& object, const std::string& path) {
   const std::optional<platform::CoreType> type =

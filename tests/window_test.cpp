@@ -1123,9 +1123,6 @@ TEST(ResultsMenuTest, RunSavesItsResultUnlessTheSettingIsOff) {
   EXPECT_EQ(LabelText(form, "Panel25"), "19000");
 }
 
-// Before any RUN, "Compare with a saved result…" asks for two files (A
-// first); the dialog shows every row with both marks and the ratio, and
-// Esc closes it. After a RUN one file is compared with that RUN.
 // A row that ran on a performance core in A and an efficiency core in B is
 // marked "!" beside its ratio, says so on its tip, and the note explains it;
 // a row whose kinds agree or are unknown is not marked.
@@ -1157,6 +1154,9 @@ TEST(ComparisonDialogTest, RowsOnDifferentKindsOfCoreAreMarked) {
   EXPECT_TRUE(note->text().contains("! the row ran on different kinds of core in A and B"));
 }
 
+// Before any RUN, "Compare with a saved result…" asks for two files (A
+// first); the dialog shows every row with both marks and the ratio, and
+// Esc closes it. After a RUN one file is compared with that RUN.
 TEST(ComparisonDialogTest, ShowsTheRowsAndClosesOnEsc) {
   TestForm form;
   form.SetResultsFolder(FreshResultsFolder("compare"));
