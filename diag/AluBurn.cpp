@@ -50,6 +50,57 @@ platform::CheckedArray<std::int64_t> KnownSquares(std::int64_t largest) {
   return squares;
 }
 
+// The rare paths of a round, out of the hot loop: a wrong value is counted
+// and recorded where it was met.
+[[gnu::noinline, gnu::cold]] void RecordWrong(Findings& findings, const char* check,
+                                              std::int64_t iteration, std::int32_t expected,
+                                              std::int32_t found, std::int64_t& errors) {
+  errors = SaturatingAdd(errors, 1);
+  findings.Wrong(check, Place::kIteration, iteration, Bits32(expected), Bits32(found));
+}
+
+// One round of iterations at step s: the loop the processor spends the test
+// in. A function of its own (and aligned, as the library's functions are),
+// so where its loop lies does not move with the code around it. A
+// disagreement is recorded and `on_disagree` shows it at once; a wrong known
+// answer, which on a faulty unit comes every few iterations, sets
+// `count_unshown` and is shown after the round.
+template <typename Power, typename Second, typename OnDisagree>
+[[gnu::noinline]] void BurnRound(Power power, Second second,
+                                 const platform::CheckedArray<std::int64_t>& squares,
+                                 std::int32_t s, std::int64_t iterations, std::int64_t& iteration,
+                                 std::int64_t& errors, Findings& findings, bool& count_unshown,
+                                 OnDisagree on_disagree) {
+  for (std::int64_t k = 1; k <= iterations; ++k) {
+    ++iteration;
+    const auto i = static_cast<std::int32_t>(k);
+    // Load only: both results are discarded, both calls are made.
+    std::int64_t square = OpaquePower(power, 2, s);
+    std::int64_t cube = OpaquePower(power, 3, s);
+    platform::DoNotOptimize(square);
+    platform::DoNotOptimize(cube);
+
+    const std::int32_t x = platform::CheckedAdd(s, i);
+    const auto first = platform::CheckedNarrow<std::int32_t>(
+        platform::CheckedAdd(OpaquePower(power, 2, x), std::int64_t{i}));
+    const auto again = platform::CheckedNarrow<std::int32_t>(
+        platform::CheckedAdd(OpaquePower(second, 2, x), std::int64_t{i}));
+    if (first != again) [[unlikely]] {
+      RecordWrong(findings, "computed twice", iteration, first, again, errors);
+      count_unshown = false;
+      on_disagree();
+    }
+    if (k % kSampleEvery == 1) {
+      const auto known =
+          platform::CheckedNarrow<std::int32_t>(platform::CheckedAdd(squares[x], std::int64_t{i}));
+      if (first != known) [[unlikely]] {
+        RecordWrong(findings, "known answers", iteration, known, first, errors);
+        count_unshown = true;
+      }
+    }
+  }
+}
+
 // One call of the test. `power` is the routine under load, `second` makes
 // the second value; templates, so the real test calls PowerInt64 directly
 // in its hot loop.
@@ -63,53 +114,20 @@ std::int64_t RunAluFerma(platform::Screen& screen, const RunState& state, const 
   std::int32_t s = 0;
   std::int64_t errors = 0;
   std::int64_t iteration = 0;
-  // A disagreement is shown and pumped at once; a wrong known answer, which
-  // on a faulty unit comes every few iterations, is shown after the round
-  // and reaches the window with the next pump.
-  bool count_unshown = false;
-  const auto disagreement = [&](std::int32_t first, std::int32_t again) {
-    errors = SaturatingAdd(errors, 1);
-    findings.Wrong("computed twice", Place::kIteration, iteration, Bits32(first), Bits32(again));
+  // A wrong known answer's count reaches the window with the next pump.
+  const auto show_now = [&] {
     screen.SetText(Control::Label64, std::to_string(errors));
-    count_unshown = false;
     keep_alive.Pump();
-  };
-  const auto wrong_answer = [&](std::int32_t known, std::int32_t first) {
-    errors = SaturatingAdd(errors, 1);
-    findings.Wrong("known answers", Place::kIteration, iteration, Bits32(known), Bits32(first));
-    count_unshown = true;
   };
   do {
     keep_alive.Pump();
     screen.SetText(RowOf(&DiagnosticTests::alu_burn).slot, "done " + std::to_string(s) + "%");
     for (std::int32_t round = 0; round < size.rounds; ++round) {
-      for (std::int64_t k = 1; k <= size.iterations; ++k) {
-        ++iteration;
-        const auto i = static_cast<std::int32_t>(k);
-        // Load only: both results are discarded, both calls are made.
-        std::int64_t square = OpaquePower(power, 2, s);
-        std::int64_t cube = OpaquePower(power, 3, s);
-        platform::DoNotOptimize(square);
-        platform::DoNotOptimize(cube);
-
-        const std::int32_t x = platform::CheckedAdd(s, i);
-        const auto first = platform::CheckedNarrow<std::int32_t>(
-            platform::CheckedAdd(OpaquePower(power, 2, x), std::int64_t{i}));
-        const auto again = platform::CheckedNarrow<std::int32_t>(
-            platform::CheckedAdd(OpaquePower(second, 2, x), std::int64_t{i}));
-        if (first != again) [[unlikely]]
-          disagreement(first, again);
-        if (k % kSampleEvery == 1) {
-          const auto known = platform::CheckedNarrow<std::int32_t>(
-              platform::CheckedAdd(squares[x], std::int64_t{i}));
-          if (first != known) [[unlikely]]
-            wrong_answer(known, first);
-        }
-      }
-      if (count_unshown) [[unlikely]] {
+      bool count_unshown = false;
+      BurnRound(power, second, squares, s, size.iterations, iteration, errors, findings,
+                count_unshown, show_now);
+      if (count_unshown) [[unlikely]]
         screen.SetText(Control::Label64, std::to_string(errors));
-        count_unshown = false;
-      }
       keep_alive.Work(size.iterations);
     }
     s = platform::CheckedAdd(s, 1);
