@@ -273,7 +273,9 @@ void TForm1::SetDiagnosticEnvironment(diag::DiagnosticEnvironment env) {
 
 void TForm1::Button3Click() {
   RunCommand([this, env = diag_env_, threads = DiagnosticThreads()] {
-    session_->RunDiagnostic({.threads = threads}, env);
+    session::DiagnosticRequest request;
+    request.threads = threads;
+    session_->RunDiagnostic(request, env);
   });
 }
 

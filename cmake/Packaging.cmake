@@ -54,15 +54,21 @@ foreach(component IN LISTS components)
           RENAME ${package_${component}} COMPONENT ${component})
 endforeach()
 
-# For fleets: a service and a timer that write velistra-report's metrics
+# For fleets: two services and their timers (the benchmark daily, the
+# diagnostic weekly) that write velistra-report's metrics
 # into the node exporter's textfile folder (neither enabled on install), and
 # the small script they run. Under the prefix: /usr/lib/systemd/system in
 # the package. The units name the programs under /usr, as the package
 # installs them.
 install(FILES packaging/velistra-report.service packaging/velistra-report.timer
+              packaging/velistra-report-diagnostic.service
+              packaging/velistra-report-diagnostic.timer
         DESTINATION lib/systemd/system COMPONENT report)
 install(PROGRAMS packaging/write-textfile
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velistra-report COMPONENT report)
+# Alerting rules for the fleet's Prometheus server, to name in its rule_files.
+install(FILES packaging/prometheus/velistra-rules.yml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/velistra-report/prometheus COMPONENT report)
 install(FILES packaging/velistra-report.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME velistra-report COMPONENT report)
@@ -104,8 +110,10 @@ under load (cache, RAM and integer stress tests), and prints what it
 found as text, JSON or metrics for a node exporter's textfile collector.
 
 It needs no desktop: it serves on servers over SSH, in CI jobs and on
-fleets of machines. A systemd service and timer, installed but not
-enabled, write its metrics for the node exporter once a day.")
+fleets of machines. Systemd services and timers, installed but not
+enabled, write its metrics for the node exporter: the benchmark once a
+day, a timed stability diagnostic on every processor once a week.
+Prometheus alerting rules for both come with it.")
 
 if(VELISTRA_BUILD_APP)
   set(CPACK_COMPONENT_WINDOW_DEPENDS report)

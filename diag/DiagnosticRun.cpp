@@ -145,14 +145,15 @@ bool OnOneThread(const CacheParameters& caches, std::size_t row) {
   return caches.Threads <= 1 && !StartsItsOwnWorkers(row);
 }
 
-// The row's test, on caches.Threads threads at once under full load; the
-// FPU burn's workers are held on the placement's processors in turn.
+// The row's test, on caches.Threads threads at once under full load, held
+// on `processors` in turn; the FPU burn's workers likewise.
 void RunRowTest(platform::Screen& screen, RunState& state, const CacheParameters& caches,
-                const DiagnosticEnvironment& env, std::size_t row, Findings& findings) {
+                const DiagnosticEnvironment& env, std::size_t row, Findings& findings,
+                const std::vector<int>& processors) {
   const DiagnosticEnvironment::Test& test = env.*kRowTable[row].test;
   if (StartsItsOwnWorkers(row)) {
     CacheParameters workers = caches;
-    workers.WorkerProcessors = env.placement.thread_processors();
+    workers.WorkerProcessors = processors;
     test(screen, state, workers, findings);
     return;
   }
@@ -163,27 +164,53 @@ void RunRowTest(platform::Screen& screen, RunState& state, const CacheParameters
   CacheParameters share = caches;
   share.RamBlockElements = RamBlockPerThread(caches.RamBlockElements, caches.Threads);
   RunOnThreads(
-      caches.Threads, env.placement.thread_processors(), screen, state, findings,
+      caches.Threads, processors, screen, state, findings,
       [&test, &share](platform::Screen& s, const RunState& r, Findings& f) {
         test(s, r, share, f);
       },
       [&screen, row] { screen.SetTextColor(kRowTable[row].slot, platform::TextColor::kRed); });
 }
 
+// The threads a row's test runs on at once: the full load's, or on one
+// thread the FPU burn's up to four workers.
+std::int32_t RowThreads(const CacheParameters& caches, std::size_t row) {
+  return caches.Threads <= 1 && StartsItsOwnWorkers(row)
+             ? std::min<std::int32_t>(platform::ProcessorCount(), 4)
+             : std::max(caches.Threads, 1);
+}
+
+// The processors `threads` threads held on `processors` in turn use,
+// ascending.
+std::vector<int> ProcessorsInTurn(const std::vector<int>& processors, std::int32_t threads) {
+  std::vector<int> used;
+  for (std::size_t t = 0; t < static_cast<std::size_t>(threads) && !processors.empty(); ++t)
+    used.push_back(processors[t % processors.size()]);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  return used;
+}
+
 // Adds the row's time and the program's processor time over it to the
 // row's load, and names the processor a row on one thread was held on.
 class RowTimer {
  public:
-  RowTimer(std::optional<RowLoad>& load, std::int32_t threads, int processor)
+  RowTimer(std::optional<RowLoad>& load, std::int32_t threads, int processor,
+           std::vector<int> processors)
       : load_(load),
         threads_(std::max(threads, 1)),
         processor_(processor),
+        processors_(std::move(processors)),
         started_(std::chrono::steady_clock::now()),
         processor_started_(platform::ProcessProcessorNs()) {}
   ~RowTimer() {
     RowLoad& load = load_.has_value() ? *load_ : load_.emplace();
     load.threads = threads_;
     load.processor = processor_ >= 0 ? std::optional<int>(processor_) : std::nullopt;
+    std::vector<int> all = load.processors;
+    all.insert(all.end(), processors_.begin(), processors_.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    load.processors = std::move(all);
     load.nanoseconds =
         SaturatingAdd(load.nanoseconds, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                             std::chrono::steady_clock::now() - started_)
@@ -199,6 +226,7 @@ class RowTimer {
   std::optional<RowLoad>& load_;
   const std::int32_t threads_;
   const int processor_;
+  const std::vector<int> processors_;
   const std::chrono::steady_clock::time_point started_;
   const std::int64_t processor_started_;
 };
@@ -222,14 +250,17 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
     // chosen before its time starts (the choice watches the processors for
     // a moment); it is given back its processors afterwards.
     std::optional<platform::PinnedThread> held;
-    if (OnOneThread(caches, row)) held.emplace(env.placement.row_processor());
-    // On one thread the FPU burn still starts up to four workers.
-    const RowTimer timer(state.Loads[row],
-                         caches.Threads <= 1 && StartsItsOwnWorkers(row)
-                             ? std::min<std::int32_t>(platform::ProcessorCount(), 4)
-                             : caches.Threads,
-                         held ? held->processor() : -1);
-    RunRowTest(screen, state, caches, env, row, findings);
+    std::vector<int> processors;
+    if (OnOneThread(caches, row))
+      held.emplace(env.placement.row_processor());
+    else
+      processors = env.placement.thread_processors();
+    const std::int32_t threads = RowThreads(caches, row);
+    const int held_on = held ? held->processor() : -1;
+    const RowTimer timer(state.Loads[row], threads, held_on,
+                         held ? (held_on >= 0 ? std::vector<int>{held_on} : std::vector<int>{})
+                              : ProcessorsInTurn(processors, threads));
+    RunRowTest(screen, state, caches, env, row, findings, processors);
   } catch (...) {
     watch.Read();
     watch.SetRow(std::nullopt, false);
@@ -241,8 +272,63 @@ void RunRow(platform::Screen& screen, RunState& state, const CacheParameters& ca
   ShowRowResult(screen, state, row);
 }
 
+// One retest of a row: its test alone on `processor`, on one thread (the
+// FPU burn's workers all held there), with the block one thread of the pass
+// had. What it finds is its own: the row's counts stay those of its passes.
+// Whether it met a wrong value again; nothing when a stop cut it short.
+std::optional<bool> RetestOnce(platform::Screen& screen, RunState& state,
+                               const CacheParameters& caches, const DiagnosticEnvironment& env,
+                               std::size_t row, int processor) {
+  CacheParameters one = caches;
+  one.RamBlockElements = RamBlockPerThread(caches.RamBlockElements, std::max(caches.Threads, 1));
+  one.Threads = 1;
+  one.WorkerProcessors = {processor};
+  const platform::PinnedThread held(processor);
+  if (held.processor() != processor) return std::nullopt;  // gone offline meanwhile
+  std::int64_t count = 0;
+  std::optional<WrongValue> first;
+  Findings findings(kRowTable[row].number, platform::CheckedAdd(state.PassCount, 1), count, first);
+  ProcessorCounts by_processor;
+  findings.KeepProcessorCountsIn(by_processor);
+  std::optional<OperationRate> rate;
+  findings.KeepRateIn(rate);
+  (env.*kRowTable[row].test)(screen, state, one, findings);
+  if (state.StopFlag) return std::nullopt;
+  return count > 0;
+}
+
+// After a pass: each row that met wrong values in it runs again
+// env.retests times on each processor that met them, alone on it. A stop
+// ends the retests; one it cut short is not counted.
+void RetestRows(platform::Screen& screen, RunState& state, const CacheParameters& caches,
+                const DiagnosticEnvironment& env,
+                const std::array<ProcessorCounts, kRowCount>& before_pass) {
+  for (std::size_t row = 0; row < kRowCount; ++row) {
+    for (const auto& [processor, count] : state.ErrorsByProcessor[row]) {
+      const auto earlier = before_pass[row].find(processor);
+      if (processor < 0 || count <= (earlier == before_pass[row].end() ? 0 : earlier->second))
+        continue;
+      for (std::int32_t r = 1; r <= env.retests && !state.StopFlag; ++r) {
+        screen.SetText(Control::Label64, "Retest " + std::to_string(r) + " of " +
+                                             std::to_string(env.retests) + " on processor " +
+                                             std::to_string(processor) + ": " +
+                                             std::string(kRowTable[row].caption));
+        screen.Pump();
+        const std::optional<bool> again = RetestOnce(screen, state, caches, env, row, processor);
+        if (!again) break;
+        Retest& retest = state.Retests[row][processor];
+        retest.runs = platform::CheckedAdd(retest.runs, 1);
+        if (*again) retest.reproduced = platform::CheckedAdd(retest.reproduced, 1);
+      }
+      // The slot's own texts again: the retests wrote their progress there.
+      ShowRowResult(screen, state, row);
+    }
+  }
+}
+
 void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& caches,
              const DiagnosticEnvironment& env, HardwareWatch& watch) {
+  const std::array<ProcessorCounts, kRowCount> before_pass = state.ErrorsByProcessor;
   screen.SetVisible(Control::Image2, false);
   screen.SetText(Control::Label64, "CPU is testing now!");
   if (state.PassCount > 0)
@@ -260,6 +346,8 @@ void RunPass(platform::Screen& screen, RunState& state, const CacheParameters& c
     else
       RunRow(screen, state, caches, env, watch, i);
   }
+  if (!state.StopFlag) state.CompletePasses = platform::CheckedAdd(state.CompletePasses, 1);
+  if (env.retests > 0 && !state.StopFlag) RetestRows(screen, state, caches, env, before_pass);
   state.PassCount = platform::CheckedAdd(state.PassCount, 1);
 }
 
@@ -293,7 +381,9 @@ void StartDiagnostic(platform::Screen& screen, RunState& state, const CacheParam
   ClearRedRowsOfTheLastRun(screen, state);
   state.ElapsedSeconds = 0;
   state.PassCount = 0;
+  state.CompletePasses = 0;
   state.StopFlag = false;
+  state.Retests = {};
   state.ErrorsFound = {};
   state.FirstWrongValue = {};
   state.ErrorsByProcessor = {};

@@ -46,6 +46,9 @@ struct DiagnosticEnvironment : DiagnosticTests {
   // The hardware's own reports, read over the run.
   HardwareWatching hardware = HardwareWatching::Machine();
   RowPlacement placement;
+  // After a pass in which a row met wrong values: how many times it runs
+  // again on each processor that met them, alone on it (0: never).
+  std::int32_t retests = 0;
 
   // The real tests (the FPU burn on min(processors, 4) threads); the RAM
   // rows run their checks after their steps. Sizes and seams are for

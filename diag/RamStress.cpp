@@ -143,14 +143,15 @@ struct CheckPass {
   return z ^ (z >> 31);
 }
 
-std::vector<CheckPass> ChecksOf(RamCheck check, std::int32_t pass_of_run) {
+std::vector<CheckPass> ChecksOf(RamCheck check, std::int32_t pass_of_run, std::uint64_t run_seed) {
   constexpr std::uint64_t kAll = ~std::uint64_t{0};
   std::vector<CheckPass> passes;
   if (check == RamCheck::kAddressesAndRandom) {
     passes.push_back({"address in address", PassKind::kOwnOffset, 0, 0});
     passes.push_back({"address in address", PassKind::kOwnOffset, 0, kAll});
-    // A new series in each pass of the run.
-    const std::uint64_t seed = SeededRandom(pass_of_run, 0x5EEDF111u);
+    // A new series in each pass of the run, and in each run with its own
+    // seed.
+    const std::uint64_t seed = SeededRandom(pass_of_run, run_seed);
     passes.push_back({"random fill", PassKind::kRandom, seed, 0});
     passes.push_back({"random fill", PassKind::kRandom, seed, kAll});
   } else {
@@ -236,7 +237,7 @@ std::int64_t RamCheckTest(platform::Screen& screen, const RunState& state, Contr
   if (state.StopFlag) return errors;
   KeepAlive keep_alive(screen, seams.clock);
   Block block = RamBlock(elements, seams);
-  const std::vector<CheckPass> passes = ChecksOf(check, state.PassCount);
+  const std::vector<CheckPass> passes = ChecksOf(check, state.PassCount, state.Seed);
   std::int64_t phase = 0;
   // The status line shows the count before each pass and once more at the
   // end, so the last pass's wrong values are not left unshown.

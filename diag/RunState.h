@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct RowLoad {
   // the last pass that ran it); none when it ran on several threads or
   // could not be held.
   std::optional<int> processor;
+  // Every logical processor a thread of the row (or a worker of its test)
+  // was held on, over the passes, ascending; empty when none could be held.
+  std::vector<int> processors;
   // The share of the threads' processors the program kept busy (0 .. 1).
   double Share() const {
     return nanoseconds > 0 && threads > 0 ? static_cast<double>(processor_nanoseconds) /
@@ -39,11 +43,28 @@ struct RowLoad {
   bool operator==(const RowLoad&) const = default;
 };
 
+// The retests of a row on one processor: how many ran to their end, and in
+// how many of them the row met wrong values again.
+struct Retest {
+  std::int32_t runs = 0;
+  std::int32_t reproduced = 0;
+  bool operator==(const Retest&) const = default;
+};
+
+// The seed of the checks' random fill when a run is given none: the series
+// every run wrote before runs drew their own.
+inline constexpr std::uint64_t kDefaultSeed = 0x5EEDF111u;
+
 struct RunState {
   // Raised: no test may go on. Raised from start-up until the first run.
   bool StopFlag = true;
   std::int64_t ElapsedSeconds = 0;
   std::int32_t PassCount = 0;
+  // The passes that ran to their end with no stop asked for.
+  std::int32_t CompletePasses = 0;
+  // The seed of this run's random fill; a run given the same seed writes the
+  // same series again.
+  std::uint64_t Seed = kDefaultSeed;
   // Per row, in the order a pass visits them: the wrong values its test
   // met, added up over the passes of the run (saturating), and the first
   // of them.
@@ -57,6 +78,8 @@ struct RunState {
   // Per row, the rate of the floating-point operations its test counted
   // over the run (the FPU burn's vector chains); none for the other rows.
   std::array<std::optional<OperationRate>, kRowCount> OperationRates{};
+  // Per row, its retests by the logical processor they were held on.
+  std::array<std::map<int, Retest>, kRowCount> Retests{};
   // Per row, how it ran over the run; none for a row the run did not reach.
   std::array<std::optional<RowLoad>, kRowCount> Loads{};
   // The processors the run may use, to name where a wrong value was met;

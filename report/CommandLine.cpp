@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "PrintableText.h"
 #include "RowTable.h"
 #include "SizeText.h"
+#include "Topology.h"
 #include "Version.h"
 
 namespace report {
@@ -134,6 +136,72 @@ const CLI::Validator kPassCount(
     },
     RangeName(1, kMostPasses));
 
+// --processors: a kernel processor list ("0-3,8,10-11") of at least one
+// processor, or "all". Whether the program may use them is asked after
+// parsing, where the machine is known (Report.cpp).
+const CLI::Validator kProcessorList(
+    [](std::string& value) -> std::string {
+      if (value == "all") return {};
+      const std::optional<std::vector<int>> list = platform::ParseCpuList(value);
+      if (!list) return "Malformed processor list " + Quoted(value) + ": give e.g. 0-3,8,10-11";
+      if (list->empty()) return "The processor list " + Quoted(value) + " names no processor";
+      return {};
+    },
+    "LIST|all");
+
+// --duration: a whole number and the unit s, m or h, from one second to a
+// week.
+constexpr std::int64_t kLongestDuration = 7 * 24 * 3600;
+std::optional<std::int64_t> DurationSeconds(std::string_view text) {
+  if (text.size() < 2) return std::nullopt;
+  const char unit = text.back();
+  const std::int64_t scale = unit == 's' ? 1 : unit == 'm' ? 60 : unit == 'h' ? 3600 : 0;
+  if (scale == 0) return std::nullopt;
+  const std::optional<std::int32_t> number =
+      PlainNumber(text.substr(0, text.size() - 1), 1, static_cast<std::int32_t>(kLongestDuration));
+  if (!number || *number * scale > kLongestDuration) return std::nullopt;
+  return *number * scale;
+}
+const CLI::Validator kDuration(
+    [](std::string& value) -> std::string {
+      if (DurationSeconds(value)) return {};
+      return "Malformed or out-of-range duration " + Quoted(value) +
+             ": give a whole number with the unit s, m or h, from 1s to 168h (e.g. 90s, 10m, 2h)";
+    },
+    "TIME");
+
+constexpr std::int32_t kMostRetests = 10;
+const CLI::Validator kRetestCount(
+    [](std::string& value) -> std::string {
+      return value == "0" || PlainNumber(value, 1, kMostRetests)
+                 ? std::string()
+                 : NotInRange(value, 0, kMostRetests);
+    },
+    RangeName(0, kMostRetests));
+
+// --seed: as the report gives it ("0x" and up to 16 hexadecimal digits) or
+// in decimal, a 64-bit value.
+std::optional<std::uint64_t> SeedValue(std::string_view text) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty() || text.size() > (base == 16 ? 16u : 20u)) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+const CLI::Validator kSeed(
+    [](std::string& value) -> std::string {
+      return SeedValue(value) ? std::string()
+                              : "Malformed seed " + Quoted(value) +
+                                    ": give the report's seed (0x and up to 16 hexadecimal "
+                                    "digits) or a decimal number below 2^64";
+    },
+    "SEED");
+
 // --help and --version: their text is the report, and lost like one when it
 // cannot be written.
 int Answer(const std::string& text, std::ostream& out, std::ostream& err) {
@@ -188,11 +256,12 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
       ->type_name("LIST")
       ->needs(diag);
   std::string passes;
-  app.add_option("--passes", passes,
-                 "Diagnostic passes to run (default 1), as \"Repeat checked\" would")
-      ->check(kPassCount)
-      ->type_name("N")
-      ->needs(diag);
+  CLI::Option* passes_option =
+      app.add_option("--passes", passes,
+                     "Diagnostic passes to run (default 1), as \"Repeat checked\" would")
+          ->check(kPassCount)
+          ->type_name("N")
+          ->needs(diag);
   CLI::Option* ram_size =
       app.add_option(
              "--ram-size", options.selection.ram_bytes,
@@ -213,13 +282,47 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
           ->type_name("SIZE")
           ->needs(diag);
   std::string threads;
-  app.add_option("--threads", threads,
-                 "Full load: each checked row runs on N processors at once, N up to the "
-                 "processors the program may use (\"all\": every one of them; default 1), each "
-                 "thread with a block of its own; the RAM rows' threads share --ram-size out "
-                 "equally")
-      ->check(kThreadCount)
-      ->type_name("N|all")
+  CLI::Option* threads_option =
+      app.add_option("--threads", threads,
+                     "Full load: each checked row runs on N processors at once, N up to the "
+                     "processors the program may use (\"all\": every one of them; default 1), each "
+                     "thread with a block of its own; the RAM rows' threads share --ram-size out "
+                     "equally")
+          ->check(kThreadCount)
+          ->type_name("N|all")
+          ->needs(diag);
+  std::string processors;
+  app.add_option("--processors", processors,
+                 "Full load on exactly these processors, one thread each: a list as the kernel "
+                 "writes them (e.g. 0-3,8,10-11) or \"all\"; each must be online and one the "
+                 "program may use")
+      ->check(kProcessorList)
+      ->type_name("LIST|all")
+      ->allow_extra_args(false)
+      ->excludes(threads_option)
+      ->needs(diag);
+  std::string duration;
+  app.add_option("--duration", duration,
+                 "Repeat the passes until TIME is up (e.g. 90s, 10m, 2h; at most a week); "
+                 "the pass in flight then stops as \"Stop it\" would")
+      ->check(kDuration)
+      ->type_name("TIME")
+      ->excludes(passes_option)
+      ->needs(diag);
+  std::string retest;
+  app.add_option("--retest", retest,
+                 "After a pass in which a row met wrong values, run that row N more times "
+                 "(0 to 10, default 0) on each processor that met them, alone on it, and say "
+                 "whether they came back")
+      ->check(kRetestCount)
+      ->type_name("N")
+      ->needs(diag);
+  std::string seed;
+  app.add_option("--seed", seed,
+                 "The seed of the random fill, as a report gives it: the run writes that run's "
+                 "patterns again (default: a fresh seed each run)")
+      ->check(kSeed)
+      ->type_name("SEED")
       ->needs(diag);
   CLI::Option* json =
       app.add_flag("--json", options.json,
@@ -295,6 +398,15 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
   if (!passes.empty()) options.selection.passes = *PlainNumber(passes, 1, kMostPasses);
   if (!threads.empty())
     options.selection.threads = threads == "all" ? 0 : *PlainNumber(threads, 1, kMostThreads);
+  if (!processors.empty()) {
+    options.all_processors = processors == "all";
+    if (!options.all_processors) options.selection.processors = *platform::ParseCpuList(processors);
+  }
+  if (!duration.empty())
+    options.selection.duration = std::chrono::seconds(*DurationSeconds(duration));
+  if (!retest.empty())
+    options.selection.retests = retest == "0" ? 0 : *PlainNumber(retest, 1, kMostRetests);
+  if (!seed.empty()) options.selection.seed = SeedValue(seed);
   return std::nullopt;
 }
 

@@ -36,6 +36,8 @@ struct Options {
   bool explain = false;     // each benchmark row's mark explained
   DiagnosticSelection selection;
   bool ram_size_given = false;  // --ram-size was on the command line
+  // --processors all: every processor the program may use, one thread each.
+  bool all_processors = false;
   // A complete benchmark run is saved as a result file unless --no-save.
   bool save = true;
   // --bench --repeat N: the benchmark N times, with each row's spread.

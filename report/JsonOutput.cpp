@@ -63,13 +63,31 @@ Json DiagnosticJson(const Diagnostic& d) {
       entry["load"] = {{"threads", l->threads},
                        {"seconds", l->seconds},
                        {"processor_seconds", l->processor_seconds},
-                       {"busy_share", l->busy_share}};
+                       {"busy_share", l->busy_share},
+                       {"processors", l->processors}};
+    if (!row.retests.empty()) {
+      Json retests = Json::array();
+      for (const auto& [processor, retest] : row.retests) {
+        const platform::LogicalProcessor* where = d.topology.Find(processor);
+        retests.push_back({{"processor", where != nullptr ? results::LogicalProcessorJson(*where)
+                                                          : Json{{"number", processor}}},
+                           {"runs", retest.runs},
+                           {"reproduced", retest.reproduced}});
+      }
+      entry["retest"] = std::move(retests);
+    }
     rows.push_back(std::move(entry));
   }
   return {{"rows", std::move(rows)},
           {"threads", d.threads},
           {"passes", d.passes},
+          {"complete_passes", d.complete_passes},
           {"elapsed_seconds", d.elapsed_seconds},
+          {"seconds", d.seconds},
+          {"duration_seconds", d.duration_seconds ? Json(*d.duration_seconds) : Json(nullptr)},
+          {"time_up", d.time_up},
+          {"seed", d.seed},
+          {"retests_per_processor", d.retests_per_processor},
           {"stopped", d.stopped},
           {"status", d.status},
           {"errors_found", d.errors_found},

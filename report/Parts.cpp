@@ -2,6 +2,7 @@
 #include "Parts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "DifferingBits.h"
 #include "Pages.h"
@@ -18,17 +19,30 @@ class DiagnosticScreen {
  public:
   DiagnosticScreen(TextScreen& screen, session::Session& session,
                    const DiagnosticSelection& selection,
-                   const std::function<bool()>& interrupt_requested)
+                   const std::function<bool()>& interrupt_requested, const SteadyClock& clock,
+                   bool& time_up)
       : screen_(screen) {
     const diag::RunState& state = session.diagnostic_state();
-    screen_.SetCheckedAnswer([&state, selection](Control c) {
-      if (c == Control::CheckBox5) return state.PassCount < selection.passes;
+    const std::optional<std::chrono::steady_clock::time_point> deadline =
+        selection.duration ? std::optional(clock() + *selection.duration) : std::nullopt;
+    screen_.SetCheckedAnswer([&state, selection, deadline, clock, &time_up](Control c) {
+      if (c == Control::CheckBox5) {
+        if (!deadline) return state.PassCount < selection.passes;
+        // Passes go on while the time lasts; once it is up, the run ends.
+        if (clock() < *deadline) return true;
+        time_up = true;
+        return false;
+      }
       for (std::size_t i = 0; i < diag::kRowCount; ++i)
         if (diag::kRowTable[i].check_box == c) return selection.rows[i];
       return false;
     });
-    screen_.SetPumpHook([&session, interrupt_requested] {
+    screen_.SetPumpHook([&session, &state, interrupt_requested, deadline, clock, &time_up] {
       if (interrupt_requested && interrupt_requested()) session.RequestStop();
+      if (deadline && !state.StopFlag && clock() >= *deadline) {
+        time_up = true;
+        session.RequestStop();
+      }
     });
   }
   ~DiagnosticScreen() {
@@ -50,9 +64,21 @@ Line SlotLine(const TextScreen& screen, const Slot& slot) {
 
 void RunDiagnostic(TextScreen& screen, session::Session& session,
                    const DiagnosticSelection& selection, const diag::DiagnosticEnvironment& env,
-                   const std::function<bool()>& interrupt_requested) {
-  const DiagnosticScreen answers(screen, session, selection, interrupt_requested);
-  session.RunDiagnostic({selection.threads, selection.ram_bytes}, env);
+                   const std::function<bool()>& interrupt_requested, DiagnosticOutcome& outcome,
+                   const SteadyClock& clock) {
+  outcome = {};
+  const std::chrono::steady_clock::time_point started = clock();
+  struct Timed {
+    DiagnosticOutcome& outcome;
+    const SteadyClock& clock;
+    std::chrono::steady_clock::time_point started;
+    ~Timed() { outcome.seconds = std::chrono::duration<double>(clock() - started).count(); }
+  } timed{outcome, clock, started};
+  const DiagnosticScreen answers(screen, session, selection, interrupt_requested, clock,
+                                 outcome.time_up);
+  session.RunDiagnostic({selection.threads, selection.ram_bytes, selection.processors,
+                         selection.seed, selection.retests},
+                        env);
 }
 
 namespace {
@@ -141,7 +167,8 @@ std::optional<FirstWrongValue> FirstWrongValueOf(const std::optional<diag::Wrong
 std::optional<RowLoad> LoadOf(const std::optional<diag::RowLoad>& load) {
   if (!load) return std::nullopt;
   return RowLoad{load->threads, static_cast<double>(load->nanoseconds) / 1e9,
-                 static_cast<double>(load->processor_nanoseconds) / 1e9, load->Share()};
+                 static_cast<double>(load->processor_nanoseconds) / 1e9, load->Share(),
+                 load->processors};
 }
 
 std::optional<OperationRate> RateOf(const std::optional<diag::OperationRate>& rate) {
@@ -152,8 +179,17 @@ std::optional<OperationRate> RateOf(const std::optional<diag::OperationRate>& ra
 
 }  // namespace
 
+// "0x" and the seed's 16 hexadecimal digits, as --seed takes it back.
+std::string SeedText(std::uint64_t seed) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text = "0x";
+  for (int shift = 60; shift >= 0; shift -= 4) text += kDigits[(seed >> shift) & 0xF];
+  return text;
+}
+
 Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& state,
-                             const DiagnosticSelection& selection) {
+                             const DiagnosticSelection& selection,
+                             const DiagnosticOutcome& outcome) {
   Diagnostic d;
   for (std::size_t i = 0; i < diag::kRowCount; ++i) {
     if (!selection.rows[i]) continue;
@@ -162,14 +198,29 @@ Diagnostic CollectDiagnostic(const TextScreen& screen, const diag::RunState& sta
                       screen.Text(row.slot), state.ErrorsFound[i],
                       FirstWrongValueOf(state.FirstWrongValue[i], state.Topology),
                       state.ErrorsByProcessor[i], diag::RowHardwareText(state.Hardware, i),
-                      RateOf(state.OperationRates[i]), LoadOf(state.Loads[i])});
+                      RateOf(state.OperationRates[i]), LoadOf(state.Loads[i]), state.Retests[i]});
     d.errors_found = diag::SaturatingAdd(d.errors_found, state.ErrorsFound[i]);
   }
-  d.threads = session::ThreadsFor(selection.threads);
+  d.threads = selection.processors.empty() ? session::ThreadsFor(selection.threads)
+                                           : static_cast<std::int32_t>(selection.processors.size());
   d.passes = state.PassCount;
-  d.elapsed_seconds = state.ElapsedSeconds;
-  d.stopped = state.StopFlag;
+  d.complete_passes = state.CompletePasses;
+  // The window counts the seconds with its timer; here they are the run's
+  // real time.
+  d.seconds = outcome.seconds;
+  d.elapsed_seconds = std::max<std::int64_t>(state.ElapsedSeconds, std::llround(outcome.seconds));
+  d.time_up = outcome.time_up;
+  d.stopped = state.StopFlag && !outcome.time_up;
+  if (selection.duration) d.duration_seconds = selection.duration->count();
+  d.seed = SeedText(state.Seed);
+  d.retests_per_processor = selection.retests;
+  d.topology = state.Topology;
   d.status = screen.Text(Control::Label64);
+  // The stop a deadline asks for is no user's: the status line says what
+  // ended the run unless it shows what the run found.
+  if (outcome.time_up && d.status == "Test\"s stoped by user")
+    d.status = "Time is up: " + std::to_string(d.complete_passes) +
+               (d.complete_passes == 1 ? " pass" : " passes") + " complete";
   d.hardware = state.Hardware;
   return d;
 }

@@ -95,13 +95,14 @@ class Metrics {
   std::map<std::string, std::size_t> index_;
 };
 
-void AddProcessor(Metrics& m, const results::Processor& p) {
+void AddProcessor(Metrics& m, const results::Processor& p, const std::string& run) {
   // Labels carry only what stays the same from run to run on one machine,
   // so each machine keeps one series.
   std::string features;
   for (const std::string& f : p.features) features += (features.empty() ? "" : ", ") + f;
   m.Add("velistra_cpu_info", "The processor as its record names it; the value is always 1.",
-        {{"name", p.name},
+        {{"run", run},
+         {"name", p.name},
          {"family", p.family_id},
          {"vendor", p.vendor},
          {"features", features},
@@ -109,14 +110,14 @@ void AddProcessor(Metrics& m, const results::Processor& p) {
         1);
   if (p.clock_hz > 0)
     m.Add("velistra_cpu_core_speed_hertz", "Core Speed: the time-stamp counter's rate.",
-          std::round(p.clock_hz));
+          {{"run", run}}, std::round(p.clock_hz));
   if (p.loaded_clock_hz)
-    m.Add("velistra_cpu_loaded_clock_hertz", "The core's own clock under load.",
+    m.Add("velistra_cpu_loaded_clock_hertz", "The core's own clock under load.", {{"run", run}},
           std::round(*p.loaded_clock_hz));
   for (const auto& [cache, level] : {std::pair{&p.l1, "L1"}, std::pair{&p.l2, "L2"}})
     if (cache->bytes > 0)
       m.Add("velistra_cpu_cache_bytes", "Core Cache: the size of the cache level, in bytes.",
-            {{"level", level}}, static_cast<double>(cache->bytes));
+            {{"run", run}, {"level", level}}, static_cast<double>(cache->bytes));
   const std::pair<const char*, std::int64_t> speeds[] = {
       {"L1 Speed", p.l1.read_bytes_per_second},
       {"L2 Speed", p.l2.read_bytes_per_second},
@@ -125,11 +126,11 @@ void AddProcessor(Metrics& m, const results::Processor& p) {
   for (const auto& [slot, speed] : speeds)
     if (speed > 0)
       m.Add("velistra_cpu_transfer_speed_bytes_per_second",
-            "Read and write speeds of the CPU Info page, in bytes per second.", {{"slot", slot}},
-            static_cast<double>(speed));
+            "Read and write speeds of the CPU Info page, in bytes per second.",
+            {{"run", run}, {"slot", slot}}, static_cast<double>(speed));
 }
 
-void AddMemory(Metrics& m, const Memory& memory) {
+void AddMemory(Metrics& m, const Memory& memory, const std::string& run) {
   const std::pair<const char*, std::int64_t> figures[] = {
       {"Virtual memory", memory.virtual_total_bytes},
       {"Virtual mem. in use", memory.virtual_in_use_bytes},
@@ -138,14 +139,14 @@ void AddMemory(Metrics& m, const Memory& memory) {
       {"Physical memory", memory.physical_total_bytes},
       {"Physical mem. in use", memory.physical_in_use_bytes}};
   for (const auto& [figure, bytes] : figures)
-    m.Add("velistra_ram_bytes", "The Ram Info page's figures, in bytes.", {{"figure", figure}},
-          static_cast<double>(bytes));
+    m.Add("velistra_ram_bytes", "The Ram Info page's figures, in bytes.",
+          {{"run", run}, {"figure", figure}}, static_cast<double>(bytes));
   m.Add("velistra_ram_physical_load_percent",
-        "Physical memory load: the share of physical memory in use, in percent.",
+        "Physical memory load: the share of physical memory in use, in percent.", {{"run", run}},
         memory.physical_load_percent);
   if (memory.clock_hz > 0)
     m.Add("velistra_ram_core_realtime_clock_hertz", "Core realtime clock of the Ram Info page.",
-          std::round(memory.clock_hz));
+          {{"run", run}}, std::round(memory.clock_hz));
 }
 
 // A benchmark row's labels: its group's key and its own (a multi-thread row
@@ -178,7 +179,7 @@ std::string GroupScoreHelp() {
   return "A group's score: the mean of " + marks + ".";
 }
 
-void AddBenchmark(Metrics& m, const Benchmark& b) {
+void AddBenchmark(Metrics& m, const Benchmark& b, double started) {
   // The rows are labelled by key; their captions are here once.
   for (std::size_t g = 0; g < b.groups.size(); ++g) {
     for (std::size_t i = 0; i < b.groups[g].rows.size(); ++i) {
@@ -229,13 +230,43 @@ void AddBenchmark(Metrics& m, const Benchmark& b) {
   m.Add("velistra_benchmark_total_score",
         "The total score, (ALU*0.75 + FPU*0.25)*0.35 + MULTI*0.65.", b.total_score);
   m.Add("velistra_benchmark_workers", "Workers each multi-thread test ran at once.", b.workers);
+  m.Add("velistra_benchmark_last_run_timestamp_seconds",
+        "When the benchmark's run started, Unix time.", started);
   m.Add("velistra_benchmark_disturbed_rows",
         "How many of the " + std::to_string(bench::kTimedRows) +
             " rows lost more than 5% of their time.",
         static_cast<double>(results::DisturbedLines(b).size()));
 }
 
-void AddDiagnostic(Metrics& m, const Diagnostic& d) {
+// A processor's labels: its number ("unknown" when the check's processor
+// was not known), and its core and package where the machine tells them.
+Labels ProcessorLabels(const std::string& row, int processor, const platform::Topology& topology) {
+  const platform::LogicalProcessor* where = processor >= 0 ? topology.Find(processor) : nullptr;
+  const auto id = [](const std::optional<int>& v) { return v ? std::to_string(*v) : ""; };
+  return {{"row", row},
+          {"processor", processor >= 0 ? std::to_string(processor) : "unknown"},
+          {"core", where != nullptr ? id(where->core) : ""},
+          {"package", where != nullptr ? id(where->package) : ""}};
+}
+
+// The metric's name of a kind of the hardware's counts.
+const char* CounterKindKey(platform::CounterKind kind) {
+  switch (kind) {
+    case platform::CounterKind::kCorrectedMemory:
+      return "corrected_memory";
+    case platform::CounterKind::kUncorrectedMemory:
+      return "uncorrected_memory";
+    case platform::CounterKind::kMachineCheck:
+      return "machine_check";
+    case platform::CounterKind::kCoreThrottle:
+      return "core_throttle";
+    case platform::CounterKind::kPackageThrottle:
+      return "package_throttle";
+  }
+  return "unknown";
+}
+
+void AddDiagnostic(Metrics& m, const Diagnostic& d, double started) {
   // The rows are labelled by key; their numbers and captions are here once.
   for (const DiagnosticRow& row : d.rows)
     m.Add("velistra_diagnostic_row_info",
@@ -245,6 +276,29 @@ void AddDiagnostic(Metrics& m, const Diagnostic& d) {
   for (const DiagnosticRow& row : d.rows)
     m.Add("velistra_diagnostic_errors_found", "Wrong values a diagnostic row met.",
           {{"row", row.key}}, static_cast<double>(row.errors_found));
+  // One sample per row and processor that ran it, 0 included, so that "no
+  // wrong values" and "not tested there" differ.
+  for (const DiagnosticRow& row : d.rows) {
+    std::map<int, std::int64_t> counts;
+    if (row.load)
+      for (const int p : row.load->processors) counts[p] = 0;
+    for (const auto& [p, count] : row.errors_by_processor) counts[p] = count;
+    for (const auto& [p, count] : counts)
+      m.Add("velistra_diagnostic_wrong_values",
+            "Wrong values a diagnostic row met on a logical processor; 0 for each processor the "
+            "row ran on without meeting one.",
+            ProcessorLabels(row.key, p, d.topology), static_cast<double>(count));
+  }
+  for (const DiagnosticRow& row : d.rows)
+    for (const auto& [p, retest] : row.retests)
+      m.Add("velistra_diagnostic_retests",
+            "Retests of a row alone on a processor that met wrong values in a pass.",
+            ProcessorLabels(row.key, p, d.topology), retest.runs);
+  for (const DiagnosticRow& row : d.rows)
+    for (const auto& [p, retest] : row.retests)
+      m.Add("velistra_diagnostic_retest_reproduced",
+            "Retests of a row on a processor that met wrong values again.",
+            ProcessorLabels(row.key, p, d.topology), retest.reproduced);
   for (const DiagnosticRow& row : d.rows) {
     if (!row.load) continue;
     const Labels labels = {{"row", row.key}};
@@ -254,10 +308,26 @@ void AddDiagnostic(Metrics& m, const Diagnostic& d) {
           "The program's processor time over a row, per processor its threads had.", labels,
           row.load->busy_share);
   }
+  // The counts the machine keeps per processor (machine checks, core
+  // throttling) per processor, the others per controller or package.
+  for (const diag::WatchedCounter& c : d.hardware.counters)
+    m.Add("velistra_diagnostic_hardware_events",
+          "How far a count of the hardware's own reports rose while the diagnostic ran, by kind "
+          "and where the machine counts it.",
+          {{"kind", CounterKindKey(c.kind)}, {"where", c.where}}, static_cast<double>(c.rise));
   m.Add("velistra_diagnostic_threads", "Threads each diagnostic row ran on at once.", d.threads);
   m.Add("velistra_diagnostic_errors_found_all_rows", "Wrong values the diagnostic met in all.",
         static_cast<double>(d.errors_found));
   m.Add("velistra_diagnostic_passes", "Diagnostic passes made.", d.passes);
+  m.Add("velistra_diagnostic_complete_passes",
+        "Diagnostic passes that ran to their end (a stop or the end of the time cut none short).",
+        d.complete_passes);
+  m.Add("velistra_diagnostic_seconds", "How long the diagnostic ran.", d.seconds);
+  m.Add("velistra_diagnostic_last_run_timestamp_seconds",
+        "When the diagnostic's run started, Unix time.", started);
+  m.Add("velistra_diagnostic_seed_info",
+        "The seed of the run's random fill (--seed repeats its patterns); the value is always 1.",
+        {{"seed", d.seed}}, 1);
   m.Add("velistra_diagnostic_stopped", "1 when the diagnostic was stopped before its passes.",
         d.stopped ? 1 : 0);
 }
@@ -268,21 +338,37 @@ std::string EscapedLabelValue(std::string_view value) {
   return Escaped(platform::PrintableText(value, true), true);
 }
 
+namespace {
+
+// What the report ran, for the label of the series every report has.
+std::string ReportRun(const ReportData& data) {
+  if (data.parts.benchmark && data.diagnostic) return "benchmark_diagnostic";
+  if (data.parts.benchmark) return "benchmark";
+  if (data.diagnostic) return "diagnostic";
+  return "info";
+}
+
+}  // namespace
+
 std::string PrometheusText(const ReportData& data) {
+  // The series every report has carry what it ran: a benchmark's file and a
+  // diagnostic's, side by side in one textfile folder, never give the same
+  // series twice.
+  const std::string run = ReportRun(data);
+  const auto started = static_cast<double>(
+      std::chrono::duration_cast<std::chrono::seconds>(data.started.time_since_epoch()).count());
   Metrics m;
   m.Add("velistra_report_info", "The program that wrote these metrics; the value is always 1.",
-        {{"version", data.record.version}}, 1);
+        {{"run", run}, {"version", data.record.version}, {"host", data.record.host}}, 1);
   m.Add("velistra_report_timestamp_seconds", "When the report's run started, Unix time.",
-        static_cast<double>(
-            std::chrono::duration_cast<std::chrono::seconds>(data.started.time_since_epoch())
-                .count()));
-  if (data.parts.processor) AddProcessor(m, data.record.processor);
-  if (data.memory) AddMemory(m, *data.memory);
-  if (data.parts.benchmark) AddBenchmark(m, data.record.benchmark);
-  if (data.diagnostic) AddDiagnostic(m, *data.diagnostic);
+        {{"run", run}}, started);
+  if (data.parts.processor) AddProcessor(m, data.record.processor, run);
+  if (data.memory) AddMemory(m, *data.memory, run);
+  if (data.parts.benchmark) AddBenchmark(m, data.record.benchmark, started);
+  if (data.diagnostic) AddDiagnostic(m, *data.diagnostic, started);
   m.Add("velistra_report_error",
         "1 when an error ended a run (the parts before it still give their samples).",
-        data.error ? 1 : 0);
+        {{"run", run}}, data.error ? 1 : 0);
   return m.Text();
 }
 

@@ -124,17 +124,18 @@ void RunParts(const Options& options, const ReportEnvironment& env, TextScreen& 
       data.record.benchmark = session.last_run()->benchmark;
     }
   }
+  DiagnosticOutcome outcome;
   if (options.diag)
     part(
         "the diagnostic",
         [&] {
           const CatchingInterrupts catching(env);
-          RunDiagnostic(screen, session, options.selection, env.diagnostic,
-                        env.interrupt_requested);
+          RunDiagnostic(screen, session, options.selection, env.diagnostic, env.interrupt_requested,
+                        outcome, env.steady_now);
         },
         [&] {
           data.diagnostic =
-              CollectDiagnostic(screen, session.diagnostic_state(), options.selection);
+              CollectDiagnostic(screen, session.diagnostic_state(), options.selection, outcome);
         });
 }
 
@@ -162,11 +163,45 @@ std::optional<std::string> RefusedRamSize(const Options& options, const ReportEn
 // More threads than processors would share processors and measure
 // nothing more: refused, as a count out of range is.
 std::optional<std::string> RefusedThreads(const Options& options, const ReportEnvironment& env) {
-  const std::int32_t allowed = std::max(env.allowed_processors(), 1);
+  const std::int32_t allowed =
+      std::max(static_cast<std::int32_t>(env.allowed_processors().size()), 1);
   if (options.selection.threads <= allowed) return std::nullopt;
   return "--threads: " + std::to_string(options.selection.threads) + " is more than the " +
          std::to_string(allowed) + (allowed == 1 ? " processor" : " processors") +
          " the program may use";
+}
+
+// "0-3,8": a processor list as the kernel writes it.
+std::string CpuListText(const std::vector<int>& processors) {
+  std::string text;
+  for (std::size_t i = 0; i < processors.size();) {
+    std::size_t j = i;
+    while (j + 1 < processors.size() && processors[j + 1] == processors[j] + 1) ++j;
+    text += (text.empty() ? "" : ",") + std::to_string(processors[i]);
+    if (j > i) text += "-" + std::to_string(processors[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+// --processors: every one must be a processor the program may use now; a
+// processor offline or outside the program's set is refused with the list
+// of those it may use. "all" becomes that list.
+std::optional<std::string> ChooseProcessors(Options& options, const ReportEnvironment& env) {
+  if (!options.all_processors && options.selection.processors.empty()) return std::nullopt;
+  const std::vector<int> allowed = env.allowed_processors();
+  if (options.all_processors) {
+    options.selection.processors = allowed;
+    return std::nullopt;
+  }
+  std::vector<int> refused;
+  for (const int p : options.selection.processors)
+    if (std::find(allowed.begin(), allowed.end(), p) == allowed.end()) refused.push_back(p);
+  if (refused.empty()) return std::nullopt;
+  return "--processors: " + std::string(refused.size() == 1 ? "processor " : "processors ") +
+         CpuListText(refused) + (refused.size() == 1 ? " is" : " are") +
+         " offline or not one the program may use; it may use " +
+         (allowed.empty() ? std::string("none") : CpuListText(allowed));
 }
 
 // A result file as the command line names it; a message and nothing else
@@ -225,6 +260,8 @@ int RunReport(int argc, const char* const* argv, const ReportEnvironment& env, s
   if (const std::optional<std::string> refused = RefusedRamSize(options, env))
     return UsageError(err, *refused);
   if (const std::optional<std::string> refused = RefusedThreads(options, env))
+    return UsageError(err, *refused);
+  if (const std::optional<std::string> refused = ChooseProcessors(options, env))
     return UsageError(err, *refused);
   if (options.compare.size() == 2) return CompareFiles(options, out, err);
   // A is read before the minutes of the run, not after.

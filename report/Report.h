@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Affinity.h"
 #include "BenchmarkRun.h"
@@ -41,11 +42,12 @@ struct ReportEnvironment {
   std::function<void(const char*)> entering = [](const char*) {};
   // The folder result files are saved in.
   std::function<std::string()> results_folder = [] { return results::ResultsFolder(); };
-  // How many processors the program may use: the most threads --threads
-  // takes.
-  std::function<std::int32_t()> allowed_processors = [] {
-    return static_cast<std::int32_t>(platform::AllowedProcessors().size());
-  };
+  // The processors the program may use (online ones only): the most
+  // threads --threads takes, and what --processors may choose from.
+  std::function<std::vector<int>()> allowed_processors = platform::AllowedProcessors;
+  // The clock --duration is measured by.
+  std::function<std::chrono::steady_clock::time_point()> steady_now =
+      std::chrono::steady_clock::now;
 };
 
 // The whole program: parses the command line, runs the parts asked for,

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "HardwareWatch.h"
 #include "ResultJson.h"
 #include "ResultRecord.h"
+#include "RunState.h"
 
 namespace report {
 
@@ -95,6 +97,9 @@ struct RowLoad {
   double seconds{};
   double processor_seconds{};
   double busy_share{};
+  // The logical processors its threads were held on, ascending; empty when
+  // none could be held.
+  std::vector<int> processors;
 };
 
 struct DiagnosticRow {
@@ -111,15 +116,29 @@ struct DiagnosticRow {
   std::string hardware_reported;
   std::optional<OperationRate> rate;  // the FPU burn's vector chains
   std::optional<RowLoad> load;        // none for a row the run did not reach
+  // Its retests by the processor they were held on.
+  std::map<int, diag::Retest> retests;
 };
 
 struct Diagnostic {
   std::vector<DiagnosticRow> rows;  // the rows that were selected
   std::int32_t threads = 1;         // the threads each row ran on at once
   std::int32_t passes{};
+  // The passes that ran to their end.
+  std::int32_t complete_passes{};
+  // The run's real time, and in whole seconds.
+  double seconds{};
   std::int64_t elapsed_seconds{};
   bool stopped = false;  // ended by "Stop it" (Ctrl-C)
-  std::string status;    // the diagnostic's status line
+  // The duration the run was given, and whether it ended the run.
+  std::optional<std::int64_t> duration_seconds;
+  bool time_up = false;
+  // The seed of the run's random fill, "0x" and 16 hexadecimal digits.
+  std::string seed;
+  std::int32_t retests_per_processor{};
+  // Where each processor sits, for the labels of the findings.
+  platform::Topology topology;
+  std::string status;  // the diagnostic's status line
   std::int64_t errors_found{};
   diag::HardwareReport hardware;
 };

@@ -122,6 +122,21 @@ std::string LoadText(const RowLoad& load) {
          ", processors busy " + std::to_string(percent) + " %";
 }
 
+// "reproduced on processor 7 in 3 of 3 retests", "not reproduced on
+// processor 7 (0 of 3)".
+std::string RetestText(int processor, const diag::Retest& retest) {
+  const std::string where = "processor " + std::to_string(processor);
+  const std::string of = std::to_string(retest.reproduced) + " of " + std::to_string(retest.runs);
+  if (retest.reproduced == 0) return "not reproduced on " + where + " (" + of + ")";
+  return "reproduced on " + where + " in " + of + (retest.runs == 1 ? " retest" : " retests");
+}
+
+// "12.3" in tenths whatever the locale.
+std::string Tenths(double value) {
+  const auto tenths = static_cast<std::int64_t>(std::llround(value * 10));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
   out << "\nStability diagnostic\n";
   for (const DiagnosticRow& row : d.rows) {
@@ -132,6 +147,8 @@ void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
     if (!row.errors_by_processor.empty())
       out << "    wrong values by processor: " << diag::ProcessorCountsText(row.errors_by_processor)
           << '\n';
+    for (const auto& [processor, retest] : row.retests)
+      out << "    retest: " << RetestText(processor, retest) << '\n';
     if (!row.hardware_reported.empty())
       out << "    hardware reported: " << row.hardware_reported << '\n';
     if (row.rate) out << "    " << RateText(*row.rate) << '\n';
@@ -142,7 +159,13 @@ void WriteDiagnostic(std::ostream& out, const Diagnostic& d) {
       out << "    not tested in this run\n";
   }
   out << "  Threads per row: " << d.threads << '\n'
-      << "  Passes: " << d.passes << '\n'
+      << "  Passes: " << d.passes << " (complete: " << d.complete_passes << ")\n"
+      << "  Run time: " << Tenths(d.seconds) << " s";
+  if (d.duration_seconds)
+    out << " of " << *d.duration_seconds << " s given"
+        << (d.time_up ? ", ended when the time was up" : "");
+  out << '\n'
+      << "  Seed of the random fill: " << d.seed << '\n'
       << "  Stopped by user: " << (d.stopped ? "yes" : "no") << '\n'
       << "  Status line: " << d.status << '\n'
       << "  Errors found: " << d.errors_found << '\n';

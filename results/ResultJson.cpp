@@ -416,6 +416,7 @@ Json RecordJson(const ResultRecord& record, RecordParts parts) {
               {"version", record.version},
               {"time", record.time},
               {"format_version", record.format_version}};
+  if (!record.host.empty()) doc["host"] = record.host;
   if (parts.processor) doc["processor"] = ProcessorJson(record.processor);
   if (parts.benchmark) doc["benchmark"] = BenchmarkJson(record.benchmark);
   return doc;
@@ -620,6 +621,7 @@ ResultRecord ParseRecord(std::string_view text, const std::string& name) {
   if (record.format_version < 1) r.NotAResultFile("format_version is less than 1");
   record.version = r.String(doc, "version", "");
   record.time = r.String(doc, "time", "");
+  if (doc.contains("host")) record.host = r.String(doc, "host", "");
   if (record.format_version == 1)
     ReadVersion1(r, doc, record);
   else

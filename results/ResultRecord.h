@@ -132,6 +132,9 @@ struct ResultRecord {
   std::string program;  // "velistra-report" or "velistra"
   std::string version;
   std::string time;  // when the run started, UTC, ISO 8601
+  // The machine it ran on (its host name); "" when not known, as in files
+  // written before records named it.
+  std::string host;
   Processor processor;
   // Version 1 files: the CPU Info page's slots as they were shown (their
   // figures are texts); empty in version 2 records.

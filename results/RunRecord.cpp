@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Disturbance.h"
+#include "HostName.h"
 #include "MarkExplanation.h"
 #include "RowTable.h"
 #include "TopologyText.h"
@@ -84,6 +85,7 @@ ResultRecord MakeRecord(const std::string& program, std::chrono::system_clock::t
   record.program = program;
   record.version = platform::kProgramVersion;
   record.time = IsoTime(started);
+  record.host = platform::HostName();
   record.processor = MakeProcessor(probe, identification);
   record.benchmark = MakeBenchmark(results, explain);
   return record;

@@ -1,12 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Session.h"
 
+#include <random>
+
 #include "ResultJson.h"
 #include "ResultStore.h"
 #include "RunRecord.h"
 #include "Settings.h"
 
 namespace session {
+
+namespace {
+
+// A seed no other run is likely to draw: from the system's random source,
+// so that machines screened at the same moment write different series.
+std::uint64_t FreshSeed() {
+  std::random_device source;
+  return (static_cast<std::uint64_t>(source()) << 32) | source();
+}
+
+}  // namespace
 
 Session::Session(platform::Screen& screen, std::string program)
     : screen_(screen), program_(std::move(program)) {}
@@ -54,7 +67,9 @@ diag::CacheParameters Session::CacheParametersFor(const DiagnosticRequest& reque
   diag::CacheParameters caches{probe_.L1CacheSize, probe_.L1CacheSpeed, probe_.L2CacheSize,
                                probe_.L2CacheSpeed};
   caches.RamBlockElements = request.ram_bytes / 8;
-  caches.Threads = ThreadsFor(request.threads);
+  caches.Threads = request.processors.empty()
+                       ? ThreadsFor(request.threads)
+                       : static_cast<std::int32_t>(request.processors.size());
   return caches;
 }
 
@@ -67,7 +82,14 @@ void Session::RunDiagnostic(const DiagnosticRequest& request,
     ~Over() { running = false; }
   } over{diagnostic_running_};
   diag_state_.Topology = probe_.Topology;
-  diag::StartDiagnostic(screen_, diag_state_, caches, env);
+  diag_state_.Seed = request.seed ? *request.seed : FreshSeed();
+  diag::DiagnosticEnvironment run = env;
+  run.retests = request.retests;
+  if (!request.processors.empty()) {
+    run.placement.thread_processors = [list = request.processors] { return list; };
+    run.placement.row_processor = [first = request.processors.front()] { return first; };
+  }
+  diag::StartDiagnostic(screen_, diag_state_, caches, run);
 }
 
 void Session::RequestStop() {

@@ -17,6 +17,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BenchmarkRun.h"
 #include "DiagnosticRun.h"
@@ -37,6 +38,15 @@ namespace session {
 struct DiagnosticRequest {
   std::int32_t threads = 1;
   std::int64_t ram_bytes = diag::kRamBlockElements * 8;
+  // The processors the full load runs on, one thread each (threads is then
+  // their count); empty: as threads says, on the processors the program may
+  // use.
+  std::vector<int> processors;
+  // The seed of the run's random fill; none: a fresh one is drawn.
+  std::optional<std::uint64_t> seed;
+  // How often a row that met wrong values in a pass runs again on each
+  // processor that met them.
+  std::int32_t retests = 0;
 };
 
 class Session {

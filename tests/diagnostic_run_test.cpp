@@ -20,6 +20,7 @@
 #include "Affinity.h"
 #include "AppError.h"
 #include "DiagnosticRun.h"
+#include "Processors.h"
 #include "RecordingScreen.h"
 #include "RowThreads.h"
 #include "Stress.h"
@@ -648,6 +649,14 @@ TEST(DiagnosticRunTest, ARowOnOneThreadIsHeldOnOneProcessorWhereItsWrongValuesCo
   EXPECT_EQ(allowed_in_fpu_row, before);
   ASSERT_TRUE(state.Loads[7].has_value());
   EXPECT_FALSE(state.Loads[7]->processor.has_value());
+  // The processors each load names: the held one; the workers' in turn.
+  EXPECT_EQ(state.Loads[6]->processors, std::vector<int>{chosen});
+  std::vector<int> workers_on(
+      before.begin(),
+      before.begin() + std::min<std::ptrdiff_t>(std::ssize(before),
+                                                std::min<int>(platform::ProcessorCount(), 4)));
+  std::sort(workers_on.begin(), workers_on.end());
+  EXPECT_EQ(state.Loads[7]->processors, workers_on);
   EXPECT_EQ(platform::AllowedProcessors(), before);
 
   faulty = false;
@@ -655,6 +664,91 @@ TEST(DiagnosticRunTest, ARowOnOneThreadIsHeldOnOneProcessorWhereItsWrongValuesCo
   EXPECT_EQ(state.ErrorsFound[6], 0);
   EXPECT_TRUE(state.ErrorsByProcessor[6].empty());
   EXPECT_EQ(state.Loads[6]->processor, chosen);
+}
+
+// After a pass in which a row met wrong values, the row runs again alone on
+// each processor that met them, as often as asked: on one thread held there,
+// its counts its own (the row keeps the pass's), reproduced or not per
+// retest. A pass without wrong values retests nothing; a stop ends the
+// retests, and the one it cut short does not count.
+TEST(DiagnosticRunTest, ARowThatMetWrongValuesIsRetestedAloneOnEachProcessorThatMetThem) {
+  UserScreen screen;
+  CheckAll(screen, false);
+  screen.checked[Control::CheckBox8] = true;  // the ALU burn
+  RunState state;
+  FakeRun run(screen);
+  const std::vector<int> allowed = platform::AllowedProcessors();
+  const int chosen = allowed.back();
+  run.env.placement = {[chosen] { return chosen; }, [allowed] { return allowed; }};
+  run.env.retests = 3;
+  struct Call {
+    int processor;
+    std::vector<int> allowed;
+    std::int32_t threads;
+  };
+  std::vector<Call> calls;
+  std::set<std::size_t> faulty_calls;  // 0: the pass's
+  std::optional<std::size_t> stop_at;
+  run.env.alu_burn = [&](platform::Screen&, const RunState&, const CacheParameters& c,
+                         Findings& found) {
+    calls.push_back({platform::CurrentProcessor(), platform::AllowedProcessors(), c.Threads});
+    if (faulty_calls.contains(calls.size() - 1))
+      found.Wrong("known answers", Place::kIteration, 1, Bits32(2), Bits32(10));
+    if (stop_at == calls.size() - 1) state.StopFlag = true;
+  };
+
+  faulty_calls = {0, 1, 3};  // the pass; retests 1 and 3 of 3
+  StartDiagnostic(screen, state, CacheParameters{}, run.env);
+  ASSERT_EQ(calls.size(), 4u);
+  for (const Call& call : calls) {
+    EXPECT_EQ(call.processor, chosen);
+    EXPECT_EQ(call.allowed, std::vector<int>{chosen});
+    EXPECT_EQ(call.threads, 1);
+  }
+  EXPECT_EQ(state.Retests[6], (std::map<int, Retest>{{chosen, {3, 2}}}));
+  EXPECT_EQ(state.ErrorsFound[6], 1);
+  EXPECT_EQ(state.ErrorsByProcessor[6], (ProcessorCounts{{chosen, 1}}));
+  EXPECT_EQ(state.CompletePasses, 1);
+  EXPECT_EQ(screen.Text(Control::Panel58), "done: 1 error");
+
+  calls.clear();
+  faulty_calls = {};
+  StartDiagnostic(screen, state, CacheParameters{}, run.env);
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(state.Retests[6].empty());
+
+  calls.clear();
+  faulty_calls = {0};
+  stop_at = 2;  // in the second retest
+  StartDiagnostic(screen, state, CacheParameters{}, run.env);
+  EXPECT_EQ(calls.size(), 3u);
+  EXPECT_EQ(state.Retests[6], (std::map<int, Retest>{{chosen, {1, 0}}}));
+
+  // Under full load each processor that met wrong values is retested (the
+  // pass's threads may run the test more than once each: only its retests
+  // run on one thread).
+  CacheParameters full;
+  full.Threads = 2;
+  run.env.retests = 1;
+  const std::vector<int> two = {allowed.front(), allowed.back()};
+  run.env.placement.thread_processors = [two] { return two; };
+  std::mutex calls_lock;
+  std::vector<int> retested_on;
+  run.env.alu_burn = [&](platform::Screen&, const RunState&, const CacheParameters& c,
+                         Findings& found) {
+    const std::lock_guard lock(calls_lock);
+    if (c.Threads == 1)
+      retested_on.push_back(platform::CurrentProcessor());
+    else
+      found.Wrong("known answers", Place::kIteration, 1, Bits32(2), Bits32(10));
+  };
+  StartDiagnostic(screen, state, full, run.env);
+  std::map<int, Retest> each;
+  for (const int p : two) each[p] = {1, 0};
+  std::vector<int> each_once(two);
+  each_once.erase(std::unique(each_once.begin(), each_once.end()), each_once.end());
+  EXPECT_EQ(retested_on, each_once);
+  EXPECT_EQ(state.Retests[6], each);
 }
 
 // ---- full load: each row on several threads at once ---------------------------------

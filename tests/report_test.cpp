@@ -89,7 +89,7 @@ report::ReportEnvironment FakeMachine() {
   env.diagnostic.hardware.read = [] { return platform::HardwareSnapshot{}; };
   // Two processors the program may use; a row on one thread is held on the
   // first this process may use, with no look at the processors' load.
-  env.allowed_processors = [] { return 2; };
+  env.allowed_processors = [] { return std::vector<int>{0, 1}; };
   env.diagnostic.placement.row_processor = [] { return platform::AllowedProcessors().front(); };
 
   env.memory_status = [] {
@@ -420,6 +420,43 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
        "The following argument was not expected: c.json"},
       // What the message quotes reaches the terminal without its controls.
       {{"\x1b]0;title\a"}, "The following argument was not expected: ?]0;title?"},
+      // A fleet's options: processors as the kernel lists them, each one the
+      // program may use (the fake machine's 0 and 1); a time with its unit
+      // up to a week; up to ten retests; a 64-bit seed.
+      {{"--processors", "0"}, "--processors requires --diag"},
+      {{"--diag", "--processors", "0-x"},
+       "--processors: Malformed processor list 0-x: give e.g. 0-3,8,10-11"},
+      {{"--diag", "--processors", "1,,2"},
+       "--processors: Malformed processor list 1,,2: give e.g. 0-3,8,10-11"},
+      {{"--diag", "--processors", ""}, "--processors: The processor list '' names no processor"},
+      {{"--diag", "--processors", "1,5-6"},
+       "--processors: processors 5-6 are offline or not one the program may use; it may use 0-1"},
+      {{"--diag", "--processors", "0", "--threads", "2"}, "--threads excludes --processors"},
+      {{"--duration", "10m"}, "--duration requires --diag"},
+      {{"--diag", "--duration", "0s"},
+       "--duration: Malformed or out-of-range duration 0s: give a whole number with the unit s, "
+       "m or h, from 1s to 168h (e.g. 90s, 10m, 2h)"},
+      {{"--diag", "--duration", "10"},
+       "--duration: Malformed or out-of-range duration 10: give a whole number with the unit s, "
+       "m or h, from 1s to 168h (e.g. 90s, 10m, 2h)"},
+      {{"--diag", "--duration", "-1m"},
+       "--duration: Malformed or out-of-range duration -1m: give a whole number with the unit "
+       "s, m or h, from 1s to 168h (e.g. 90s, 10m, 2h)"},
+      {{"--diag", "--duration", "169h"},
+       "--duration: Malformed or out-of-range duration 169h: give a whole number with the unit "
+       "s, m or h, from 1s to 168h (e.g. 90s, 10m, 2h)"},
+      {{"--diag", "--duration", "1.5h"},
+       "--duration: Malformed or out-of-range duration 1.5h: give a whole number with the unit "
+       "s, m or h, from 1s to 168h (e.g. 90s, 10m, 2h)"},
+      {{"--diag", "--duration", "10m", "--passes", "2"}, "--passes excludes --duration"},
+      {{"--diag", "--retest", "11"}, "--retest: Value 11 not in range 0 to 10"},
+      {{"--diag", "--retest", "-1"}, "--retest: Value -1 not in range 0 to 10"},
+      {{"--diag", "--seed", "0x"},
+       "--seed: Malformed seed 0x: give the report's seed (0x and up to 16 hexadecimal digits) "
+       "or a decimal number below 2^64"},
+      {{"--diag", "--seed", "0x10000000000000000"},
+       "--seed: Malformed seed 0x10000000000000000: give the report's seed (0x and up to 16 "
+       "hexadecimal digits) or a decimal number below 2^64"},
   };
   for (const Case& c : cases) {
     report::ReportEnvironment env = FakeMachine();
@@ -545,7 +582,9 @@ std::string WithoutTimes(const std::string& out) {
   std::istringstream in(out);
   std::string kept;
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("    time: ", 0) != 0) kept += line + "\n";
+    if (line.rfind("    time: ", 0) != 0 && line.rfind("  Run time: ", 0) != 0 &&
+        line.rfind("  Seed of the random fill: ", 0) != 0)
+      kept += line + "\n";
   return kept;
 }
 
@@ -593,7 +632,7 @@ Stability diagnostic
           R"(: 408
   [ALU] Ferma formula: done: Ok (errors found: 0)
   Threads per row: 1
-  Passes: 2
+  Passes: 2 (complete: 2)
   Stopped by user: no
   Status line: Errors found: 408
   Errors found: 408
@@ -614,7 +653,7 @@ TEST(DiagnosticReportTest, FullLoadRunsEachRowOnTheThreadsAskedFor) {
        std::vector<std::pair<std::string, int>>{{"3", 3}, {"all", processors}}) {
     SCOPED_TRACE(asked);
     report::ReportEnvironment env = FakeMachine();
-    env.allowed_processors = [] { return 3; };
+    env.allowed_processors = [] { return std::vector<int>{0, 1, 2}; };
     std::mutex mutex;
     std::set<std::thread::id> seen;
     std::set<std::int64_t> blocks;
@@ -716,7 +755,7 @@ TEST(DiagnosticReportTest, HardwareReportsShowAndARisingCountExitsOne) {
     hardware reported: 1 corrected memory error (mc0)
   [ALU] Ferma formula: done: Ok (errors found: 0)
   Threads per row: 1
-  Passes: 1
+  Passes: 1 (complete: 1)
   Stopped by user: no
   Status line: Hardware reported: 1 corrected memory error
   Errors found: 0
@@ -821,6 +860,135 @@ TEST(DiagnosticReportTest, CtrlCActsAsStopIt) {
   EXPECT_EQ(d["stopped"], true);
   EXPECT_EQ(d["status"], "Test\"s stoped by user");
   EXPECT_EQ(calls, (std::vector<std::string>{"catch", "test", "test", "release"}));
+}
+
+// --duration: passes repeat while the time lasts; the pump that finds it
+// up stops the pass in flight as "Stop it" would, and the report says the
+// time ended it and how many passes were whole. Each call of row 7's test
+// takes 4 s of the fake clock.
+TEST(DiagnosticReportTest, ADurationRepeatsPassesUntilTheTimeIsUp) {
+  report::ReportEnvironment env = FakeMachine();
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  env.steady_now = [&now] { return now; };
+  const auto row_takes_4s = [&](bool pumps) {
+    env.diagnostic.alu_burn = [&now, pumps](platform::Screen& s, const diag::RunState&,
+                                            const diag::CacheParameters&) {
+      now += std::chrono::seconds(4);
+      if (pumps) s.Pump();
+      return std::int64_t{0};
+    };
+  };
+  row_takes_4s(true);
+  Outcome o = Report(env, {"--diag", "--rows", "7", "--duration", "10s", "--json"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  Json d = Json::parse(o.out)["diagnostic"];
+  EXPECT_EQ(d["passes"], 3);
+  EXPECT_EQ(d["complete_passes"], 2);
+  EXPECT_EQ(d["time_up"], true);
+  EXPECT_EQ(d["stopped"], false);
+  EXPECT_EQ(d["duration_seconds"], 10);
+  EXPECT_EQ(d["elapsed_seconds"], 12);
+  EXPECT_DOUBLE_EQ(d["seconds"].get<double>(), 12.0);
+  EXPECT_EQ(d["status"], "Time is up: 2 passes complete");
+  EXPECT_EQ(d["rows"][0]["text"], "stopped: Ok");
+
+  // A time that runs out between passes stops nothing: every pass is whole.
+  row_takes_4s(false);
+  o = Report(env, {"--diag", "--rows", "7", "--duration", "10s"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("  Passes: 3 (complete: 3)\n  Run time: 12.0 s of 10 s given, ended when "
+                       "the time was up\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("  [ALU] Ferma formula: done: Ok"), std::string::npos);
+}
+
+// --processors: the full load on exactly those processors, one thread each;
+// "all" is every one the program may use.
+TEST(DiagnosticReportTest, ProcessorsChooseWhereTheFullLoadRuns) {
+  report::ReportEnvironment env = FakeMachine();
+  const std::vector<int> allowed = platform::AllowedProcessors();
+  env.allowed_processors = [allowed] { return allowed; };
+  const int last = allowed.back();
+  std::mutex lock;
+  std::set<int> ran_on;
+  env.diagnostic.alu_burn = [&](platform::Screen&, const diag::RunState&,
+                                const diag::CacheParameters&) {
+    const std::lock_guard held(lock);
+    ran_on.insert(platform::CurrentProcessor());
+    return std::int64_t{0};
+  };
+  Outcome o =
+      Report(env, {"--diag", "--rows", "7", "--processors", std::to_string(last), "--json"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  Json d = Json::parse(o.out)["diagnostic"];
+  EXPECT_EQ(d["threads"], 1);
+  EXPECT_EQ(d["rows"][0]["load"]["processors"], Json::array({last}));
+  EXPECT_EQ(ran_on, std::set<int>{last});
+
+  ran_on.clear();
+  o = Report(env, {"--diag", "--rows", "7", "--processors", "all", "--json"});
+  d = Json::parse(o.out)["diagnostic"];
+  EXPECT_EQ(d["threads"], static_cast<int>(allowed.size()));
+  EXPECT_EQ(d["rows"][0]["load"]["processors"], Json(allowed));
+  EXPECT_EQ(ran_on, std::set<int>(allowed.begin(), allowed.end()));
+}
+
+// --retest: a row that met wrong values runs again on the processor that met
+// them, and the report says whether they came back; the exit status stays 1
+// either way. Row 2 of WithWrongValuesInRow2 fails every time; a one-off
+// fails in the pass only.
+TEST(DiagnosticReportTest, RetestsSayWhetherWrongValuesCameBack) {
+  const int held = platform::AllowedProcessors().front();
+  const std::string on = std::to_string(held);
+  report::ReportEnvironment always = WithWrongValuesInRow2(FakeMachine());
+  Outcome o = Report(always, {"--diag", "--rows", "2", "--retest", "3"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("    retest: reproduced on processor " + on + " in 3 of 3 retests\n"),
+            std::string::npos)
+      << o.out;
+  o = Report(always, {"--diag", "--rows", "2", "--retest", "3", "--json"});
+  const Json row = Json::parse(o.out)["diagnostic"]["rows"][0];
+  EXPECT_EQ(row["errors_found"], 204);  // the pass's alone
+  ASSERT_EQ(row["retest"].size(), 1u);
+  EXPECT_EQ(row["retest"][0]["processor"]["number"], held);
+  EXPECT_EQ(row["retest"][0]["runs"], 3);
+  EXPECT_EQ(row["retest"][0]["reproduced"], 3);
+  o = Report(always, {"--diag", "--rows", "2", "--retest", "3", "--format", "prometheus"});
+  const testing_support::Exposition e = testing_support::ParseExposition(o.out);
+  EXPECT_EQ(e.problems, std::vector<std::string>{});
+  const std::map<std::string, std::string> labels = {{"row", "cache_l1_read"}, {"processor", on}};
+  ASSERT_EQ(e.Find("velistra_diagnostic_retests", labels).size(), 1u);
+  EXPECT_EQ(e.Find("velistra_diagnostic_retests", labels)[0].value, 3);
+  EXPECT_EQ(e.Find("velistra_diagnostic_retest_reproduced", labels)[0].value, 3);
+  EXPECT_EQ(e.Find("velistra_diagnostic_wrong_values", labels)[0].value, 204);
+
+  report::ReportEnvironment once = FakeMachine();
+  int calls = 0;
+  once.diagnostic.l1_read = [&calls](platform::Screen&, const diag::RunState&,
+                                     const diag::CacheParameters&, diag::Findings& f) {
+    if (++calls == 1)
+      f.Wrong("reading", diag::Place::kByteOffset, 8, diag::Bits64(1), diag::Bits64(0));
+  };
+  o = Report(once, {"--diag", "--rows", "2", "--retest", "3"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("    retest: not reproduced on processor " + on + " (0 of 3)\n"),
+            std::string::npos)
+      << o.out;
+}
+
+// Every run says its seed; --seed gives a run that seed.
+TEST(DiagnosticReportTest, EachRunSaysItsSeedAndASeedIsTakenBack) {
+  const report::ReportEnvironment env = FakeMachine();
+  const auto seed_of = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--diag", "--rows", "7", "--json"});
+    return Json::parse(Report(env, args).out)["diagnostic"]["seed"].get<std::string>();
+  };
+  const std::string first = seed_of({});
+  EXPECT_EQ(first.size(), 18u);
+  EXPECT_NE(seed_of({}), first);
+  EXPECT_EQ(seed_of({"--seed", first}), first);
+  EXPECT_EQ(seed_of({"--seed", "255"}), "0x00000000000000ff");
 }
 
 TEST(DiagnosticReportTest, RowsAfterTheStopAreNotRunAndSaySo) {
@@ -1445,9 +1613,13 @@ TEST(ReportFormatTest, PrometheusHoldsEveryPartThatRanWithTheJsonsFigures) {
   report::ReportEnvironment other = WithWrongValuesInRow2(FakeMachine());
   other.startup.measure_clock = [] { return sysinfo::ClockReading{"3000.5", 3000.5e6}; };
   for (bench::Row& row : other.benchmark.alu) row.kernel = [] { return 1234; };
+  // (Not the seed, which is each run's own, nor the processors the fakes'
+  // wrong values happened to be met on: these rows are held nowhere.)
   const auto series = [](const std::string& text) {
     std::set<std::string> keys;
     for (const auto& s : testing_support::ParseExposition(text).samples) {
+      if (s.name == "velistra_diagnostic_seed_info" || s.name == "velistra_diagnostic_wrong_values")
+        continue;
       std::string key = s.name;
       for (const auto& [k, v] : s.labels) key += " " + k + "=" + v;
       keys.insert(key);

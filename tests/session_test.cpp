@@ -162,16 +162,62 @@ TEST(SessionTest, RequestsBecomeTheDiagnosticsParameters) {
   RecordingScreen screen;
   session::Session session(screen, "velistra");
   session.ProbeMachine(testing_support::FakeStartup());
-  const diag::CacheParameters p = session.CacheParametersFor({3, std::int64_t{64} << 20});
+  const auto request = [](std::int32_t threads, std::int64_t ram_bytes = 64 << 20,
+                          std::vector<int> processors = {}) {
+    session::DiagnosticRequest r;
+    r.threads = threads;
+    r.ram_bytes = ram_bytes;
+    r.processors = std::move(processors);
+    return r;
+  };
+  const diag::CacheParameters p = session.CacheParametersFor(request(3, std::int64_t{64} << 20));
   EXPECT_EQ(p.L1CacheSize, session.probe().L1CacheSize);
   EXPECT_EQ(p.L2CacheSize, session.probe().L2CacheSize);
   EXPECT_GT(p.L1CacheSize, 0);
   EXPECT_EQ(p.L1CacheSpeed, session.probe().L1CacheSpeed);
   EXPECT_EQ(p.RamBlockElements, std::int64_t{8} << 20);
   EXPECT_EQ(p.Threads, 3);
-  EXPECT_EQ(session.CacheParametersFor({session::kAllProcessors}).Threads,
+  EXPECT_EQ(session.CacheParametersFor(request(session::kAllProcessors)).Threads,
             session::ThreadsFor(session::kAllProcessors));
+  // Chosen processors: one thread on each, whatever the count says.
+  EXPECT_EQ(session.CacheParametersFor(request(1, 64 << 20, {0, 2, 5})).Threads, 3);
   EXPECT_GE(session::ThreadsFor(session::kAllProcessors), 1);
+}
+
+// The RAM write row's random fill: a run given a seed writes exactly what an
+// earlier run with that seed wrote; runs without one draw their own.
+TEST(SessionTest, ASeedRepeatsARunsRandomFillAndRunsWithoutOneDiffer) {
+  RecordingScreen screen;
+  session::Session session(screen, "velistra");
+  screen.checked[Control::CheckBox4] = true;  // RAM Controler write
+  const auto random_fill = [&](std::optional<std::uint64_t> seed) {
+    std::vector<std::vector<std::int64_t>> blocks;
+    diag::StressSeams seams;
+    seams.after_write = [&blocks](diag::Block& b, std::int64_t) {
+      blocks.emplace_back(b.data(), b.data() + b.size());
+    };
+    diag::DiagnosticSizes sizes;
+    sizes.ram_steps = 1;
+    diag::DiagnosticEnvironment env(sizes, seams);
+    env.hardware = {};
+    session::DiagnosticRequest request;
+    request.ram_bytes = 64 * 8;
+    request.seed = seed;
+    session.RunDiagnostic(request, env);
+    // The write passes of the check after the step: offsets, complement,
+    // then the random series.
+    EXPECT_GE(blocks.size(), 3u);
+    return blocks.size() >= 3 ? blocks[blocks.size() - 2] : std::vector<std::int64_t>{};
+  };
+  const std::vector<std::int64_t> first = random_fill(0x1234);
+  EXPECT_EQ(session.diagnostic_state().Seed, 0x1234u);
+  EXPECT_EQ(random_fill(0x1234), first);
+  EXPECT_NE(random_fill(0x1235), first);
+  const std::vector<std::int64_t> fresh = random_fill(std::nullopt);
+  const std::uint64_t drawn = session.diagnostic_state().Seed;
+  EXPECT_NE(random_fill(std::nullopt), fresh);
+  EXPECT_NE(session.diagnostic_state().Seed, drawn);
+  EXPECT_EQ(random_fill(drawn), fresh);
 }
 
 // A stored threads setting: the program writes 1 or 0 (all processors);

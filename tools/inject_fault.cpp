@@ -38,6 +38,7 @@
 // blocks too, so stuck and alias may also touch memory that is not a RAM row's block (the heap
 // arenas' reserves of 64 MiB are not writable and never count).
 
+#include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -220,6 +221,67 @@ std::optional<std::uint64_t> SymbolAddress(pid_t pid, const std::string& name) {
   return {};
 }
 
+// The program counter of each thread of a stopped process, from
+// /proc/PID/task/TID/syscall ("-1 SP PC" for a thread stopped outside a
+// system call; a thread inside one is in the kernel and counts as nowhere).
+std::vector<std::uint64_t> ThreadCounters(pid_t pid) {
+  std::vector<std::uint64_t> counters;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return counters;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/syscall");
+    std::string number, sp, pc;
+    if (in >> number >> sp >> pc && number == "-1")
+      counters.push_back(std::strtoull(pc.c_str(), nullptr, 16));
+  }
+  closedir(dir);
+  return counters;
+}
+
+// Whether every thread of the process is stopped (state T).
+bool AllStopped(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return false;
+  bool stopped = true;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] != 'T')
+      stopped = false;
+  }
+  closedir(dir);
+  return stopped;
+}
+
+// Writes code over the start of a function other threads may be running:
+// the process is stopped while no thread is inside the bytes to be
+// replaced (a thread resumed in the middle of new code would run garbage),
+// then written and continued.
+bool WriteCode(pid_t pid, std::uint64_t address, const std::vector<unsigned char>& code) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (kill(pid, SIGSTOP) != 0) return false;
+    while (!AllStopped(pid)) usleep(200);
+    bool inside = false;
+    for (const std::uint64_t pc : ThreadCounters(pid))
+      inside = inside || (pc > address && pc < address + code.size());
+    if (!inside) {
+      const bool written = Memory(pid).Write(address, code.data(), code.size());
+      kill(pid, SIGCONT);
+      return written;
+    }
+    kill(pid, SIGCONT);
+    usleep(1000);
+  }
+  errno = EBUSY;
+  return false;
+}
+
 int Patch(pid_t pid, const std::string& symbol, const std::vector<unsigned char>& code,
           const char* what) {
   const auto address = SymbolAddress(pid, symbol);
@@ -227,7 +289,7 @@ int Patch(pid_t pid, const std::string& symbol, const std::vector<unsigned char>
     std::fprintf(stderr, "inject_fault: %s not found in the program's symbols\n", symbol.c_str());
     return 2;
   }
-  if (!Memory(pid).Write(*address, code.data(), code.size())) {
+  if (!WriteCode(pid, *address, code)) {
     std::perror("inject_fault: writing the code");
     return 2;
   }
