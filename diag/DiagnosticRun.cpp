@@ -299,7 +299,8 @@ std::optional<bool> RetestOnce(platform::Screen& screen, RunState& state,
 
 // After a pass: each row that met wrong values in it runs again
 // env.retests times on each processor that met them, alone on it. A stop
-// ends the retests; one it cut short is not counted.
+// ends the retests; one it cut short is not counted, and a processor it
+// left without any keeps an entry of no runs.
 void RetestRows(platform::Screen& screen, RunState& state, const CacheParameters& caches,
                 const DiagnosticEnvironment& env,
                 const std::array<ProcessorCounts, kRowCount>& before_pass) {
@@ -308,6 +309,8 @@ void RetestRows(platform::Screen& screen, RunState& state, const CacheParameters
       const auto earlier = before_pass[row].find(processor);
       if (processor < 0 || count <= (earlier == before_pass[row].end() ? 0 : earlier->second))
         continue;
+      // A processor due for retests is named even when a stop leaves it none.
+      state.Retests[row].try_emplace(processor);
       for (std::int32_t r = 1; r <= env.retests && !state.StopFlag; ++r) {
         screen.SetText(Control::Label64, "Retest " + std::to_string(r) + " of " +
                                              std::to_string(env.retests) + " on processor " +
@@ -321,7 +324,10 @@ void RetestRows(platform::Screen& screen, RunState& state, const CacheParameters
         if (*again) retest.reproduced = platform::CheckedAdd(retest.reproduced, 1);
       }
       // The slot's own texts again: the retests wrote their progress there.
-      ShowRowResult(screen, state, row);
+      // The pass ran the row to its end, whatever stopped the retests.
+      ShowRowColor(screen, state, row);
+      screen.SetText(kRowTable[row].slot, RowResultText(state.ErrorsFound[row], false));
+      ShowRowFindings(screen, state, row);
     }
   }
 }

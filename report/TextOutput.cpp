@@ -123,9 +123,10 @@ std::string LoadText(const RowLoad& load) {
 }
 
 // "reproduced on processor 7 in 3 of 3 retests", "not reproduced on
-// processor 7 (0 of 3)".
+// processor 7 (0 of 3)"; none ran: "not retested on processor 7 (...)".
 std::string RetestText(int processor, const diag::Retest& retest) {
   const std::string where = "processor " + std::to_string(processor);
+  if (retest.runs == 0) return "not retested on " + where + " (the run was stopped first)";
   const std::string of = std::to_string(retest.reproduced) + " of " + std::to_string(retest.runs);
   if (retest.reproduced == 0) return "not reproduced on " + where + " (" + of + ")";
   return "reproduced on " + where + " in " + of + (retest.runs == 1 ? " retest" : " retests");

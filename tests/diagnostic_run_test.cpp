@@ -723,6 +723,8 @@ TEST(DiagnosticRunTest, ARowThatMetWrongValuesIsRetestedAloneOnEachProcessorThat
   StartDiagnostic(screen, state, CacheParameters{}, run.env);
   EXPECT_EQ(calls.size(), 3u);
   EXPECT_EQ(state.Retests[6], (std::map<int, Retest>{{chosen, {1, 0}}}));
+  // The pass ran the row to its end: the stop of its retests is not its.
+  EXPECT_EQ(screen.Text(Control::Panel58), "done: 1 error");
 
   // Under full load each processor that met wrong values is retested (the
   // pass's threads may run the test more than once each: only its retests

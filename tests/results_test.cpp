@@ -24,6 +24,7 @@
 #include "Comparison.h"
 #include "ExpositionParser.h"
 #include "FakeMachine.h"
+#include "HostName.h"
 #include "Report.h"
 #include "ReportRun.h"
 #include "ResultJson.h"
@@ -237,9 +238,15 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
 
   const Json printed = Json::parse(o.out);
   const Json saved = Json::parse(ReadFile(path));
-  for (const char* key : {"program", "version", "time", "format_version", "processor", "benchmark"})
+  for (const char* key :
+       {"program", "version", "time", "host", "format_version", "processor", "benchmark"})
     EXPECT_EQ(saved[key], printed[key]) << key;
   EXPECT_EQ(saved["format_version"], 3);
+  // The machine it ran on, by name; files without it read as unnamed.
+  EXPECT_EQ(saved["host"], platform::HostName());
+  EXPECT_FALSE(platform::HostName().empty());
+  EXPECT_EQ(results::LoadRecord(path).host, platform::HostName());
+  EXPECT_EQ(results::LoadRecord(kFixtures + "/a.json").host, "");
   // Keys are identifiers and figures are numbers in the unit their key
   // names; the page's captions travel beside them.
   EXPECT_EQ(saved["processor"]["clock_hz"], 2446.164e6);
@@ -301,6 +308,7 @@ TEST(ResultFileTest, ASavedRunReadsBackAsTheReportShowedIt) {
   // A record with every optional part set survives the text unchanged.
   results::ResultRecord full = record;
   full.program = "velistra";
+  full.host = "rack-7.example";
   full.processor.loaded_clock_hz = 3.5e9;
   full.processor.features = {"MMX", "SSE"};
   full.benchmark.groups[2].rows[3].lost_ratio = 0.1225;
