@@ -975,6 +975,27 @@ TEST(DiagnosticReportTest, RetestsSayWhetherWrongValuesCameBack) {
   EXPECT_NE(o.out.find("    retest: not reproduced on processor " + on + " (0 of 3)\n"),
             std::string::npos)
       << o.out;
+
+  // A Ctrl-C at the retests' first pump: the row keeps its pass's result,
+  // and the processor is named as not retested.
+  calls = 0;
+  bool armed = false;
+  once.interrupt_requested = [&armed] { return armed; };
+  const auto fail_once = once.diagnostic.l1_read;
+  once.diagnostic.l1_read = [&](platform::Screen& s, const diag::RunState& r,
+                                const diag::CacheParameters& c, diag::Findings& f) {
+    fail_once(s, r, c, f);
+    armed = true;
+  };
+  o = Report(once, {"--diag", "--rows", "2", "--retest", "3"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("  Cache L1 Data read: done: 1 error (errors found: 1)\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(
+      o.out.find("    retest: not retested on processor " + on + " (the run was stopped first)\n"),
+      std::string::npos)
+      << o.out;
 }
 
 // Every run says its seed; --seed gives a run that seed.
