@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PrintableText.h"
 #include "Version.h"
 
 namespace {
@@ -25,8 +26,9 @@ const char* const kQtOptionsAlone[] = {"reverse", "widgetcount", "nograb", "dogr
 
 CommandLineAnswer UsageError(const QString& message) {
   return {kCommandLineUsageStatus, "",
-          std::string(kProgramName) + ": " + message.simplified().toStdString() + " Try '" +
-              kProgramName + " --help'.\n"};
+          std::string(kProgramName) + ": " +
+              platform::MessageText(message.simplified().toStdString()) + " Try '" + kProgramName +
+              " --help'.\n"};
 }
 
 }  // namespace
@@ -62,9 +64,11 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const std::vector<std::string
   for (const std::string& arg : args) arguments << QString::fromLocal8Bit(arg);
   if (arguments.isEmpty()) arguments << QString::fromLatin1(kProgramName);
   if (!parser.parse(arguments)) return UsageError(parser.errorText());
-  if (!parser.positionalArguments().isEmpty())
-    return UsageError(
-        QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+  if (!parser.positionalArguments().isEmpty()) {
+    const QString first = parser.positionalArguments().constFirst();
+    return UsageError(first.isEmpty() ? QStringLiteral("Unexpected argument: an empty argument.")
+                                      : QStringLiteral("Unexpected argument '%1'.").arg(first));
+  }
   if (parser.isSet(help)) {
     // The usage line names the program as it is installed: Qt would take
     // the application's path, or a placeholder before there is one.

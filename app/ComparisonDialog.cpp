@@ -14,8 +14,15 @@
 #include <cmath>
 
 #include "Disturbance.h"
+#include "PrintableText.h"
 
 namespace {
+
+// A text a result file gave, as one line of the dialog's own (see
+// platform::OneLineText); `limit` characters at most.
+QString FromFile(const std::string& text, std::size_t limit = platform::kUntrustedTextLimit) {
+  return QString::fromStdString(platform::OneLineText(text, limit));
+}
 
 // The ratio's role in the bar column's items: a double, or nothing when A
 // is 0 and there is no ratio.
@@ -98,19 +105,19 @@ QString SpanText(double span) {
 QString ElidedHeading(const char* letter, const results::ResultSummary& s,
                       const QFontMetrics& metrics, int width) {
   const QString prefix = QString::fromLatin1(letter) + QStringLiteral(": ");
-  QString suffix = QStringLiteral(" (") + QString::fromStdString(s.time);
-  if (!s.processor.empty()) suffix += QStringLiteral(", ") + QString::fromStdString(s.processor);
+  QString suffix = QStringLiteral(" (") + FromFile(s.time);
+  if (!s.processor.empty()) suffix += QStringLiteral(", ") + FromFile(s.processor);
   suffix += QStringLiteral(")");
   const int room = std::max(width - metrics.horizontalAdvance(prefix + suffix), 120);
-  return prefix + metrics.elidedText(QString::fromStdString(s.name), Qt::ElideMiddle, room) +
+  // The file's name is the user's own: shortened only to fit.
+  return prefix + metrics.elidedText(FromFile(s.name, std::string::npos), Qt::ElideMiddle, room) +
          suffix;
 }
 
 QString WholeHeading(const char* letter, const results::ResultSummary& s) {
   QString text = QString::fromLatin1(letter) + QStringLiteral(": ") +
-                 QString::fromStdString(s.name) + QStringLiteral(" (") +
-                 QString::fromStdString(s.time);
-  if (!s.processor.empty()) text += QStringLiteral(", ") + QString::fromStdString(s.processor);
+                 FromFile(s.name, std::string::npos) + QStringLiteral(" (") + FromFile(s.time);
+  if (!s.processor.empty()) text += QStringLiteral(", ") + FromFile(s.processor);
   return text + QStringLiteral(")");
 }
 
@@ -170,7 +177,7 @@ ComparisonDialog::ComparisonDialog(const results::Comparison& c, QWidget* parent
       table_->setItem(i, column, item);
       return item;
     };
-    put(kRow, QString::fromStdString(row.name), Qt::AlignLeft);
+    put(kRow, FromFile(row.name), Qt::AlignLeft);
     const auto figure = [&](int column, const std::optional<double>& value, bool disturbed) {
       QTableWidgetItem* item = put(
           column,

@@ -2,6 +2,10 @@
 #include "HardwareReports.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,27 +18,89 @@
 namespace platform {
 namespace {
 
+// The tree the reports are read from: the machine's own ("/"), or a folder
+// laid out like it. Under a folder every file and folder is opened beneath
+// it (the kernel resolves each path, links included, and refuses one that
+// leads outside), so a link planted in a made-up tree cannot show another
+// file of the system as a sensor's name.
+class Tree {
+ public:
+  explicit Tree(const std::string& root)
+      : base_(root == "/" ? "" : root),
+        fd_(base_.empty() ? -1 : open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Tree() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  // Paths are made as base() + "/sys/...".
+  const std::string& base() const { return base_; }
+
+  // Up to `limit` bytes of the regular file at `path` (see ReadRegularFile).
+  std::optional<std::string> Read(const std::string& path, std::size_t limit) const {
+    if (base_.empty()) return ReadRegularFile(path, limit);
+    const int fd = OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    return ReadRegularFd(fd, limit);
+  }
+  // The folder at `path`, or nullptr.
+  DIR* OpenDir(const std::string& path) const {
+    if (base_.empty()) return opendir(path.c_str());
+    const int fd = OpenBeneath(path, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return nullptr;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) close(fd);
+    return d;
+  }
+
+ private:
+  int OpenBeneath(const std::string& path, int flags) const {
+    if (fd_ < 0 || !path.starts_with(base_ + "/")) return -1;
+    const std::string relative = path.substr(base_.size() + 1);
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(syscall(SYS_openat2, fd_, relative.c_str(), &how, sizeof how));
+  }
+
+  std::string base_;
+  int fd_;
+};
+
 // proc/interrupts grows with the processors (about 11 bytes per processor
 // and line).
 constexpr std::size_t kInterruptsLimit = 4 << 20;
-// Directories are scanned this far at most (a machine has a few thousand
-// processors at the very most).
-constexpr std::size_t kEntryLimit = 65536;
-// Names and labels the files give are shown: printable ASCII, this long.
+// Directories are scanned this far at most: a machine's processor folder
+// has its processors and a few dozen entries more, and a hostile tree of
+// tens of thousands costs a reading no more than this.
+constexpr std::size_t kEntryLimit = 8192;
+// Names and labels the files give are shown: printable ASCII, this long;
+// of a name's file no more than this is read.
 constexpr std::size_t kNameLimit = 64;
+constexpr std::size_t kNameFileLimit = 256;
+// A reading looks at no more than these (the lowest numbers), so that one
+// reading of a tree of any size costs milliseconds: the largest machines
+// have some hundreds of processors, a few dozen sensors and memory modules.
+constexpr std::size_t kMostProcessors = 1024;
+constexpr std::size_t kMostSensors = 64;
+constexpr std::size_t kMostInputs = 32;
+constexpr std::size_t kMostControllers = 16;
+constexpr std::size_t kMostModules = 64;
+constexpr std::size_t kMostPackages = 64;
 // Beyond these a figure is not a reading but garbage: below absolute zero or
 // above 1000 degrees; no clock above 100 GHz.
 constexpr std::int64_t kLowestMillidegrees = -273150;
 constexpr std::int64_t kHighestMillidegrees = 1000000;
 constexpr std::int64_t kHighestKhz = 100000000;
 
-std::optional<std::uint64_t> CountAt(const std::string& path) {
-  const std::optional<std::string> text = ReadAttribute(path);
+std::optional<std::uint64_t> CountAt(const Tree& t, const std::string& path) {
+  const std::optional<std::string> text = t.Read(path, kAttributeLimit);
   return text ? ParseCount(*text) : std::nullopt;
 }
 
-std::optional<std::int64_t> SignedAt(const std::string& path) {
-  const std::optional<std::string> text = ReadAttribute(path);
+std::optional<std::int64_t> SignedAt(const Tree& t, const std::string& path) {
+  const std::optional<std::string> text = t.Read(path, kAttributeLimit);
   return text ? ParseSigned(*text) : std::nullopt;
 }
 
@@ -52,11 +118,12 @@ std::string ShownName(std::string_view text) {
 
 // The entries of `dir` named prefix, a decimal number and suffix ("cpu12",
 // "temp3_input"), by number.
-std::vector<std::pair<std::int64_t, std::string>> NumberedEntries(const std::string& dir,
+std::vector<std::pair<std::int64_t, std::string>> NumberedEntries(const Tree& t, std::size_t most,
+                                                                  const std::string& dir,
                                                                   std::string_view prefix,
                                                                   std::string_view suffix = "") {
   std::vector<std::pair<std::int64_t, std::string>> entries;
-  DIR* d = opendir(dir.c_str());
+  DIR* d = t.OpenDir(dir);
   if (!d) return entries;
   std::size_t seen = 0;
   while (const dirent* e = readdir(d)) {
@@ -75,33 +142,36 @@ std::vector<std::pair<std::int64_t, std::string>> NumberedEntries(const std::str
   }
   closedir(d);
   std::sort(entries.begin(), entries.end());
+  if (entries.size() > most) entries.resize(most);
   return entries;
 }
 
-void ReadMemoryErrors(const std::string& root, HardwareSnapshot& s) {
+void ReadMemoryErrors(const Tree& t, HardwareSnapshot& s) {
+  const std::string& root = t.base();
   const std::string edac = root + "/sys/devices/system/edac/mc";
   bool any = false;
   const auto add = [&](CounterKind kind, std::string where, bool detail, const std::string& path) {
-    if (const std::optional<std::uint64_t> value = CountAt(path)) {
+    if (const std::optional<std::uint64_t> value = CountAt(t, path)) {
       s.counters.push_back({kind, std::move(where), detail, *value});
       any = true;
     }
   };
-  for (const auto& [n, mc] : NumberedEntries(edac, "mc")) {
+  for (const auto& [n, mc] : NumberedEntries(t, kMostControllers, edac, "mc")) {
     const std::string dir = edac + "/" + mc;
     add(CounterKind::kCorrectedMemory, mc, false, dir + "/ce_count");
     add(CounterKind::kUncorrectedMemory, mc, false, dir + "/ue_count");
     // Where the errors were: chip-select rows on older drivers, memory
     // modules (or ranks) on newer ones.
-    for (const auto& [r, csrow] : NumberedEntries(dir, "csrow")) {
+    for (const auto& [r, csrow] : NumberedEntries(t, kMostModules, dir, "csrow")) {
       add(CounterKind::kCorrectedMemory, mc + " " + csrow, true, dir + "/" + csrow + "/ce_count");
       add(CounterKind::kUncorrectedMemory, mc + " " + csrow, true, dir + "/" + csrow + "/ue_count");
     }
     for (const char* module : {"dimm", "rank"}) {
-      for (const auto& [m, name] : NumberedEntries(dir, module)) {
+      for (const auto& [m, name] : NumberedEntries(t, kMostModules, dir, module)) {
         const std::string module_dir = dir + "/" + name;
         std::string where = mc + " " + name;
-        if (const std::optional<std::string> label = ReadAttribute(module_dir + "/dimm_label")) {
+        if (const std::optional<std::string> label =
+                t.Read(module_dir + "/dimm_label", kNameFileLimit)) {
           const std::string shown = ShownName(*label);
           if (!shown.empty()) where += " (" + shown + ")";
         }
@@ -113,9 +183,9 @@ void ReadMemoryErrors(const std::string& root, HardwareSnapshot& s) {
   s.available[static_cast<std::size_t>(HardwareSource::kMemoryErrors)] = any;
 }
 
-void ReadMachineChecks(const std::string& root, HardwareSnapshot& s) {
-  const std::optional<std::string> text =
-      ReadRegularFile(root + "/proc/interrupts", kInterruptsLimit);
+void ReadMachineChecks(const Tree& t, HardwareSnapshot& s) {
+  const std::string& root = t.base();
+  const std::optional<std::string> text = t.Read(root + "/proc/interrupts", kInterruptsLimit);
   const std::optional<std::vector<CountOnProcessor>> counts =
       text ? InterruptCounts(*text, "MCE") : std::nullopt;
   if (counts)
@@ -127,32 +197,36 @@ void ReadMachineChecks(const std::string& root, HardwareSnapshot& s) {
   s.available[static_cast<std::size_t>(HardwareSource::kMachineChecks)] = counts.has_value();
 }
 
-void ReadProcessors(const std::string& root, HardwareSnapshot& s) {
+void ReadProcessors(const Tree& t, HardwareSnapshot& s) {
+  const std::string& root = t.base();
   const std::string cpus = root + "/sys/devices/system/cpu";
   bool throttle = false;
-  // Every processor of a package shows the package's count: it is counted
-  // once per package.
+  // Every processor of a package shows the package's count: it is read and
+  // counted once per package, and for no more packages than a machine has.
   std::map<std::int64_t, bool> packages_seen;
-  for (const auto& [n, cpu] : NumberedEntries(cpus, "cpu")) {
+  std::size_t package_counts = 0;
+  for (const auto& [n, cpu] : NumberedEntries(t, kMostProcessors, cpus, "cpu")) {
     const std::string dir = cpus + "/" + cpu;
     if (const std::optional<std::uint64_t> core =
-            CountAt(dir + "/thermal_throttle/core_throttle_count")) {
+            CountAt(t, dir + "/thermal_throttle/core_throttle_count")) {
       s.counters.push_back({CounterKind::kCoreThrottle, cpu, false, *core});
       throttle = true;
     }
-    if (const std::optional<std::uint64_t> package =
-            CountAt(dir + "/thermal_throttle/package_throttle_count")) {
-      throttle = true;
-      const std::optional<std::int64_t> id = SignedAt(dir + "/topology/physical_package_id");
-      if (!id) {
-        s.counters.push_back({CounterKind::kPackageThrottle, cpu + " package", false, *package});
-      } else if (!packages_seen[*id]) {
-        packages_seen[*id] = true;
-        s.counters.push_back(
-            {CounterKind::kPackageThrottle, "package " + std::to_string(*id), false, *package});
+    if (package_counts < kMostPackages) {
+      const std::optional<std::int64_t> id = SignedAt(t, dir + "/topology/physical_package_id");
+      if (!id || !packages_seen[*id]) {
+        if (const std::optional<std::uint64_t> package =
+                CountAt(t, dir + "/thermal_throttle/package_throttle_count")) {
+          throttle = true;
+          ++package_counts;
+          if (id) packages_seen[*id] = true;
+          s.counters.push_back({CounterKind::kPackageThrottle,
+                                id ? "package " + std::to_string(*id) : cpu + " package", false,
+                                *package});
+        }
       }
     }
-    if (const std::optional<std::int64_t> khz = SignedAt(dir + "/cpufreq/scaling_cur_freq");
+    if (const std::optional<std::int64_t> khz = SignedAt(t, dir + "/cpufreq/scaling_cur_freq");
         khz && *khz > 0 && *khz <= kHighestKhz)
       s.clocks.push_back({static_cast<int>(n), *khz});
   }
@@ -160,27 +234,30 @@ void ReadProcessors(const std::string& root, HardwareSnapshot& s) {
   s.available[static_cast<std::size_t>(HardwareSource::kClocks)] = !s.clocks.empty();
 }
 
-void ReadTemperatures(const std::string& root, HardwareSnapshot& s) {
+void ReadTemperatures(const Tree& t, HardwareSnapshot& s) {
+  const std::string& root = t.base();
   const std::string hwmons = root + "/sys/class/hwmon";
-  for (const auto& [n, hwmon] : NumberedEntries(hwmons, "hwmon")) {
+  for (const auto& [n, hwmon] : NumberedEntries(t, kMostSensors, hwmons, "hwmon")) {
     std::string dir = hwmons + "/" + hwmon;
     // Older drivers keep the sensor's files on the device beside it.
     std::vector<std::pair<std::int64_t, std::string>> inputs =
-        NumberedEntries(dir, "temp", "_input");
+        NumberedEntries(t, kMostInputs, dir, "temp", "_input");
     if (inputs.empty()) {
       dir += "/device";
-      inputs = NumberedEntries(dir, "temp", "_input");
+      inputs = NumberedEntries(t, kMostInputs, dir, "temp", "_input");
     }
     std::string sensor = hwmon;
-    if (const std::optional<std::string> name = ReadAttribute(hwmons + "/" + hwmon + "/name")) {
+    if (const std::optional<std::string> name =
+            t.Read(hwmons + "/" + hwmon + "/name", kNameFileLimit)) {
       const std::string shown = ShownName(*name);
       if (!shown.empty()) sensor += " " + shown;
     }
-    for (const auto& [t, input] : inputs) {
-      const std::optional<std::int64_t> value = SignedAt(dir + "/" + input);
+    for (const auto& [number, input] : inputs) {
+      const std::optional<std::int64_t> value = SignedAt(t, dir + "/" + input);
       if (!value || *value < kLowestMillidegrees || *value > kHighestMillidegrees) continue;
       std::string base = input.substr(0, input.size() - std::string_view("_input").size());
-      if (const std::optional<std::string> label = ReadAttribute(dir + "/" + base + "_label")) {
+      if (const std::optional<std::string> label =
+              t.Read(dir + "/" + base + "_label", kNameFileLimit)) {
         const std::string shown = ShownName(*label);
         if (!shown.empty()) base += " " + shown;
       }
@@ -198,13 +275,12 @@ std::string HardwareRoot() {
 }
 
 HardwareSnapshot ReadHardwareReports(const std::string& root) {
-  // "/" + "/sys/..." reads as "//sys/...", which is the same file.
-  const std::string base = root == "/" ? "" : root;
+  const Tree t(root);
   HardwareSnapshot s;
-  ReadMemoryErrors(base, s);
-  ReadMachineChecks(base, s);
-  ReadProcessors(base, s);
-  ReadTemperatures(base, s);
+  ReadMemoryErrors(t, s);
+  ReadMachineChecks(t, s);
+  ReadProcessors(t, s);
+  ReadTemperatures(t, s);
   return s;
 }
 

@@ -16,6 +16,10 @@ namespace platform {
 std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
+  return ReadRegularFd(fd, limit);
+}
+
+std::optional<std::string> ReadRegularFd(int fd, std::size_t limit) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);

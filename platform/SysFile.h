@@ -24,6 +24,9 @@ inline constexpr std::size_t kAttributeLimit = 4096;
 // fails: sysfs answers an attribute it cannot give with an error.
 std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit);
 
+// The same of a file opened as `fd`, which it closes.
+std::optional<std::string> ReadRegularFd(int fd, std::size_t limit);
+
 // ReadRegularFile with kAttributeLimit.
 std::optional<std::string> ReadAttribute(const std::string& path);
 

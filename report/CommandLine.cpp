@@ -59,7 +59,9 @@ constexpr const char* kFooterEnd =
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  return platform::PrintableText(text);
+  // An empty word leaves nothing to read after the colon.
+  if (text.ends_with("was not expected:")) text += " an empty argument";
+  return platform::MessageText(text);
 }
 
 // A value as a message quotes it: in quotes when it is empty or has blanks
@@ -268,7 +270,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
              "The block of the RAM rows (default 64M): a whole number with the unit K, M, G "
              "or T, up to the memory available")
           ->transform(CLI::Validator(
-              [](std::string& text) -> std::string {
+              [&options](std::string& text) -> std::string {
+                options.ram_size_text = text;
                 const std::optional<std::int64_t> bytes = platform::ParseSize(text);
                 if (!bytes)
                   return "Malformed size " + Quoted(text) +

@@ -36,6 +36,7 @@ struct Options {
   bool explain = false;     // each benchmark row's mark explained
   DiagnosticSelection selection;
   bool ram_size_given = false;  // --ram-size was on the command line
+  std::string ram_size_text;    // as it was typed
   // --processors all: every processor the program may use, one thread each.
   bool all_processors = false;
   // A complete benchmark run is saved as a result file unless --no-save.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <new>
 #include <sstream>
 
@@ -156,7 +157,11 @@ std::optional<std::string> RefusedRamSize(const Options& options, const ReportEn
   const std::uint64_t available = env.memory_status().avail_phys;
   const auto bytes = static_cast<std::uint64_t>(options.selection.ram_bytes);
   if (bytes <= available) return std::nullopt;
-  return "--ram-size: " + std::to_string(bytes >> 20) + " MiB is more than the " +
+  // What was typed, and the figure it stands for unless it is beyond what a
+  // number holds (the parsed size is then capped: no figure of the user's).
+  const bool capped = options.selection.ram_bytes == std::numeric_limits<std::int64_t>::max();
+  return "--ram-size: " + platform::MessageText(options.ram_size_text) +
+         (capped ? "" : " (" + std::to_string(bytes >> 20) + " MiB)") + " is more than the " +
          std::to_string(available >> 20) + " MiB of memory available";
 }
 
@@ -207,10 +212,14 @@ std::optional<std::string> ChooseProcessors(Options& options, const ReportEnviro
 // A result file as the command line names it; a message and nothing else
 // when it cannot be used.
 std::optional<results::ResultRecord> Load(const std::string& path, std::ostream& err) {
+  if (path.empty()) {
+    err << kProgramName << ": --compare: an empty file name\n";
+    return std::nullopt;
+  }
   try {
     return results::LoadRecord(path);
   } catch (const results::ResultFileError& e) {
-    err << kProgramName << ": " << platform::PrintableText(e.what()) << '\n';
+    err << kProgramName << ": " << platform::MessageText(e.what()) << '\n';
     return std::nullopt;
   }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Disturbance.h"
+#include "PrintableText.h"
 
 namespace results {
 
@@ -47,24 +48,39 @@ ResultSummary SummaryOf(const ResultRecord& r, const std::string& name) {
   return {name, r.program, r.version, r.time, ProcessorHeading(r)};
 }
 
+// `value` as `format` writes it, or, where that would not fit `width`
+// characters or would show a figure that is not 0 as 0, in three
+// significant digits ("1.7e+308", "1e-300").
+std::string Fitted(double value, const char* format, std::size_t width) {
+  char text[400];
+  std::snprintf(text, sizeof text, format, value);
+  const std::string plain = text;
+  const bool shows_zero = value != 0 && plain.find_first_not_of("0.-") == std::string::npos;
+  if (plain.size() <= width && !shows_zero) return plain;
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+
 std::string Number(const std::optional<double>& figure) {
   if (!figure) return "-";
   const double v = *figure;
-  char text[32];
-  std::snprintf(text, sizeof text, v == std::floor(v) ? "%.0f" : "%.1f", v);
-  return text;
+  return Fitted(v, v == std::floor(v) ? "%.0f" : "%.1f", 9);
 }
 
 std::string RatioText(const std::optional<double>& ratio) {
   if (!ratio) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", *ratio);
-  return text;
+  return Fitted(*ratio, "%.3f", 7);
 }
 
+// `text` filled with blanks to `width` characters (code points: a text
+// from a file may hold any).
 std::string Padded(const std::string& text, std::size_t width, bool right) {
-  if (text.size() >= width) return text;
-  const std::string fill(width - text.size(), ' ');
+  const auto characters =
+      static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      }));
+  if (characters >= width) return text;
+  const std::string fill(width - characters, ' ');
   return right ? fill + text : text + fill;
 }
 
@@ -169,9 +185,13 @@ std::string CoreTypeText(const ComparedRow& r) {
 }  // namespace
 
 void WriteComparison(const Comparison& c, std::ostream& out) {
+  // What a file says of itself is shown as text of its own line, never as
+  // lines of the program's: one line each, cut to length.
+  using platform::OneLineText;
   for (const auto& [letter, s] : {std::pair{"A", &c.a}, std::pair{"B", &c.b}})
-    out << letter << ": " << s->name << " (" << s->program << " " << s->version << ", " << s->time
-        << (s->processor.empty() ? "" : ", " + s->processor) << ")\n";
+    out << letter << ": " << OneLineText(s->name) << " (" << OneLineText(s->program) << " "
+        << OneLineText(s->version) << ", " << OneLineText(s->time)
+        << (s->processor.empty() ? "" : ", " + OneLineText(s->processor)) << ")\n";
   const bool any_spread =
       std::any_of(c.rows.begin(), c.rows.end(), [](const ComparedRow& r) { return r.differs; });
   const bool any_disturbed = std::any_of(c.rows.begin(), c.rows.end(), [](const ComparedRow& r) {
@@ -187,7 +207,7 @@ void WriteComparison(const Comparison& c, std::ostream& out) {
   if (any_disturbed) heading += "  disturbed";
   out << '\n' << heading << '\n';
   for (const ComparedRow& r : c.rows) {
-    std::string line = Padded(r.name, 28, false) + Padded(Number(r.a), 10, true) +
+    std::string line = Padded(OneLineText(r.name, 27), 28, false) + Padded(Number(r.a), 10, true) +
                        Padded(Number(r.b), 10, true) + Padded(RatioText(r.ratio), 8, true);
     if (any_spread) line += Padded(r.differs && *r.differs ? "  *" : "", 9, false);
     if (any_core_type) line += "  " + Padded(CoreTypeText(r), 9, false);

@@ -54,6 +54,8 @@ Json GroupJson(const BenchGroup& group) {
 
 constexpr double kAnyFinite = std::numeric_limits<double>::infinity();
 constexpr double kLargestMark = INT32_MAX;
+constexpr double kLowestClockHz = 1e6;
+constexpr double kHighestClockHz = 1e11;
 
 // A bound as a message gives it: "1", "2147483647", "0.5".
 std::string Figure(double value) {
@@ -105,7 +107,8 @@ class Reader {
                 double high = kAnyFinite) const {
     const Json& v = Member(object, key, path);
     if (!v.is_number()) NotAResultFile(path + key + " is not a number");
-    const double n = v.get<double>();
+    // -0 is 0: a figure shown as "-0" would be a sign the program never made.
+    const double n = v.get<double>() == 0 ? 0.0 : v.get<double>();
     if (!std::isfinite(n) || n < low || n > high)
       NotAResultFile(path + key +
                      (high == kAnyFinite
@@ -149,10 +152,13 @@ class Reader {
     const std::string p = path + "spread.";
     const std::int32_t runs = Int(s, "runs", p);
     if (runs < 1) NotAResultFile(p + "runs is less than 1");
-    // A spread of marks lies where marks do.
-    return Spread{runs, Number(s, "median", p, 0, kLargestMark),
-                  Number(s, "min", p, 0, kLargestMark), Number(s, "max", p, 0, kLargestMark),
-                  Number(s, "cv_percent", p, 0)};
+    // A spread of marks lies where marks do, its median between its ends.
+    const Spread spread{runs, Number(s, "median", p, 0, kLargestMark),
+                        Number(s, "min", p, 0, kLargestMark), Number(s, "max", p, 0, kLargestMark),
+                        Number(s, "cv_percent", p, 0)};
+    if (!(spread.min <= spread.median && spread.median <= spread.max))
+      NotAResultFile(p + "median is not between min and max");
+    return spread;
   }
 
  private:
@@ -306,8 +312,14 @@ Processor ReadProcessor(const Reader& r, const Json& doc) {
   out.vendor = r.String(p, "vendor", path);
   out.features = Texts(r, p, "features", path);
   out.logical_processors = static_cast<std::uint32_t>(r.Int(p, "logical_processors", path, 0));
-  out.clock_hz = r.Number(p, "clock_hz", path, 0);
-  if (p.contains("loaded_clock_hz")) out.loaded_clock_hz = r.Number(p, "loaded_clock_hz", path, 0);
+  // A clock the program measured lies between 1 MHz and 100 GHz; 0 where
+  // none was.
+  out.clock_hz = r.Number(p, "clock_hz", path, 0, kHighestClockHz);
+  if (out.clock_hz != 0 && out.clock_hz < kLowestClockHz)
+    r.NotAResultFile(path + "clock_hz is not 0 or a number from " + Figure(kLowestClockHz) +
+                     " to " + Figure(kHighestClockHz));
+  if (p.contains("loaded_clock_hz"))
+    out.loaded_clock_hz = r.Number(p, "loaded_clock_hz", path, kLowestClockHz, kHighestClockHz);
   for (auto [cache, level] : {std::pair{&out.l1, "l1"}, std::pair{&out.l2, "l2"}}) {
     const std::string l = level;
     cache->bytes = r.Int64(p, l + "_bytes", path);
@@ -505,6 +517,10 @@ std::string Shortened(std::string text) {
 }
 
 Json ParseBounded(std::string_view text, const Reader& r, const std::string& name) {
+  // The JSON reader takes a NUL byte for the end of its input: the bytes
+  // after one would go unread, so a document must end the file.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    r.NotAResultFile("a NUL byte at byte " + std::to_string(nul));
   if (LongestText(text) > kLongestText)
     r.NotAResultFile("a text of more than " + std::to_string(kLongestText) + " bytes");
   std::vector<std::size_t> keys(2);  // of the open object at each depth

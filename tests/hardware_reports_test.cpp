@@ -128,6 +128,43 @@ TEST(HardwareReportsTest, OddFilesAreLeftOutWithoutBlocking) {
             (std::vector<TemperatureReading>{{"hwmon0 bad?[31mname", "temp3", 30000}}));
 }
 
+// A made-up tree is read within itself: a link inside it is followed, as
+// sysfs links its class folders to the devices; one that leads outside it,
+// by any path, is not, so no other file of the system shows as a sensor's
+// name or figure.
+TEST(HardwareReportsTest, LinksLeadingOutOfAFakeTreeAreNotFollowed) {
+  namespace fs = std::filesystem;
+  const std::string outside =
+      FakeRoot("hw_outside", {{"name", "secret\n"}, {"temp1_input", "42000\n"}});
+  const std::string root =
+      FakeRoot("hw_links", {{"sys/devices/platform/sensor/name", "inside\n"},
+                            {"sys/devices/platform/sensor/temp1_input", "30000\n"},
+                            {"sys/class/hwmon/hwmon2/temp1_input", "31000\n"}});
+  const std::string hwmon = root + "/sys/class/hwmon";
+  fs::create_directory_symlink("../../devices/platform/sensor", hwmon + "/hwmon0");
+  fs::create_directory_symlink(outside, hwmon + "/hwmon1");  // absolute, outside
+  fs::create_directory_symlink("../../../../" + fs::path(outside).filename().string(),
+                               hwmon + "/hwmon3");  // relative, climbing out
+  fs::create_symlink("/proc/self/environ", hwmon + "/hwmon2/name");
+  const HardwareSnapshot s = platform::ReadHardwareReports(root);
+  EXPECT_EQ(s.temperatures, (std::vector<TemperatureReading>{{"hwmon0 inside", "temp1", 30000},
+                                                             {"hwmon2", "temp1", 31000}}));
+}
+
+// One reading looks at a bounded number of processors and sensors, the
+// lowest numbers first, whatever the tree holds.
+TEST(HardwareReportsTest, AReadingLooksAtABoundedNumberOfProcessors) {
+  const std::string root = FakeRoot("hw_many", {});
+  for (int cpu = 0; cpu < 1100; ++cpu)
+    testing_support::WriteFakeFile(
+        root, "sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq",
+        "2000000\n");
+  const HardwareSnapshot s = platform::ReadHardwareReports(root);
+  ASSERT_EQ(s.clocks.size(), 1024u);
+  EXPECT_EQ(s.clocks.front().processor, 0);
+  EXPECT_EQ(s.clocks.back().processor, 1023);
+}
+
 TEST(HardwareReportsTest, ParsesCountsAndInterruptLines) {
   struct Case {
     const char* text;

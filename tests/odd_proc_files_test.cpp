@@ -231,11 +231,46 @@ TEST(PrintableTextTest, ControlCharactersAndBrokenUtf8BecomeQuestionMarks) {
       {"\xed\xa0\x80", "???"},       // a surrogate
       {"\xe2\x82", "??"},            // cut short
       {"\xf4\x90\x80\x80", "????"},  // above U+10FFFF
+      // Bidirectional controls and the line and paragraph separators:
+      // U+202E, U+2066, U+2069, U+200F, U+061C, U+2028, U+2029; their
+      // neighbours U+2027, U+202F, U+2065 (not assigned), U+206A stay.
+      {"a\xe2\x80\xae"
+       "b\xe2\x81\xa6"
+       "c\xe2\x81\xa9"
+       "d\xe2\x80\x8f\xd8\x9c",
+       "a?b?c?d??"},
+      {"x\xe2\x80\xa8"
+       "y\xe2\x80\xa9"
+       "z",
+       "x?y?z"},
+      {"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+       "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::PrintableText(c.text), c.printable) << c.printable;
   EXPECT_EQ(platform::PrintableText("one\ntwo\x1b", true), "one\ntwo?");
   EXPECT_EQ(platform::PrintableText("one\ntwo"), "one?two");
+}
+
+// Text from outside in a line of the program's own: one line, at most the
+// limit's characters (code points, so a cut never splits one), "…" where cut.
+TEST(PrintableTextTest, OneLineTextStaysOnItsLineAndWithinItsLength) {
+  const std::string euro = "\xe2\x82\xac";
+  const std::string ellipsis = "\xe2\x80\xa6";
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"AMD EPYC\n\nRow  A  B\nALU", 80, "AMD EPYC??Row  A  B?ALU"},
+      {"abcdef", 6, "abcdef"},
+      {"abcdefg", 6, "abcdef" + ellipsis},
+      {euro + euro + euro, 2, euro + euro + ellipsis},
+      {"", 3, ""},
+      {std::string(131000, 'x'), 80, std::string(80, 'x') + ellipsis},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::OneLineText(c.text, c.limit), c.shown) << c.text;
 }
 
 }  // namespace

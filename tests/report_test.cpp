@@ -362,7 +362,7 @@ TEST(ReportTest, JsonHoldsEveryPartWithItsTypes) {
 TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {{"--fast"}, "The following argument was not expected: --fast"},
@@ -420,6 +420,10 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
        "The following argument was not expected: c.json"},
       // What the message quotes reaches the terminal without its controls.
       {{"\x1b]0;title\a"}, "The following argument was not expected: ?]0;title?"},
+      // An empty word is named; a long one is cut to 80 characters.
+      {{""}, "The following argument was not expected: an empty argument"},
+      {{std::string(131000, 'y')},
+       "The following argument was not expected: " + std::string(80, 'y') + "\xe2\x80\xa6"},
       // A fleet's options: processors as the kernel lists them, each one the
       // program may use (the fake machine's 0 and 1); a time with its unit
       // up to a week; up to ten retests; a 64-bit seed.
@@ -472,6 +476,14 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithTheMessageAndTheHint) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(probes, 0) << "nothing runs after a usage error: " << c.message;
   }
+}
+
+// A file name that names nothing says so.
+TEST(CommandLineTest, AnEmptyFileNameToCompareIsNamed) {
+  const Outcome o = Report(FakeMachine(), {"--compare", "", "--no-save"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "velistra-report: --compare: an empty file name\n");
+  EXPECT_EQ(o.out, "");
 }
 
 TEST(CommandLineTest, HelpAndVersionAnswerAlone) {
@@ -530,9 +542,12 @@ TEST(CommandLineTest, RamSizeTakesASizeWithAUnitUpToTheMemoryAvailable) {
        "64M or 1G"},
       {{"--diag", "--ram-size", "0M"}, "--ram-size: A block of 0M holds nothing: give at least 1K"},
       {{"--diag", "--ram-size", "7G"},
-       "--ram-size: 7168 MiB is more than the 6144 MiB of memory available"},
+       "--ram-size: 7G (7168 MiB) is more than the 6144 MiB of memory available"},
+      // Beyond what a number holds: what was typed, not a figure capped.
+      {{"--diag", "--ram-size", "18446744073709551616K"},
+       "--ram-size: 18446744073709551616K is more than the 6144 MiB of memory available"},
       {{"--diag", "--ram-size", "99999999999999999999T"},
-       "--ram-size: 8796093022207 MiB is more than the 6144 MiB of memory available"},
+       "--ram-size: 99999999999999999999T is more than the 6144 MiB of memory available"},
   };
   for (const Refused& r : refused) {
     report::ReportEnvironment env = FakeMachine();

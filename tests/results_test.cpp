@@ -663,7 +663,7 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
   struct Case {
     const char* name;  // in the folder; with kSystemPath the path itself
     std::string text;
-    const char* message;  // after the file's path
+    std::string message;  // after the file's path
     Made made = Made::kText;
   };
   const std::string not_ours = ": not a result file of Velistra Multi Core (";
@@ -695,6 +695,12 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
        ": not a result file of Velistra Multi Core (an object of more than 256 keys)"},
       {"long_text.json", R"({"program": ")" + std::string((16 << 20) - 100, 'x') + R"("})",
        ": not a result file of Velistra Multi Core (a text of more than 65536 bytes)"},
+      // A whole document and then a NUL byte and junk: the document must end
+      // the file.
+      {"nul_tail.json", good + std::string(1, '\0') + std::string(20000, 'j'),
+       ": not a result file of Velistra Multi Core (a NUL byte at byte " +
+           std::to_string(good.size()) + ")"},
+      {"junk_tail.json", good + "junk", ": not JSON ("},
       // No ordinary files.
       {"fifo.json", "", ": is not a regular file (a FIFO)", Made::kFifo},
       {"/dev/zero", "", ": is not a regular file (a character device)", Made::kSystemPath},
@@ -766,9 +772,22 @@ TEST(CompareTest, FilesThatAreNoResultsAreRefused) {
        changed(current, "/benchmark/fpu/rows/2/core_type"_json_pointer, "performance"),
        ": not a result file of Velistra Multi Core (benchmark.fpu.rows[2].core_type is given for "
        "no processor)"},
+      // A clock the program could have measured: 0 (none), or 1 MHz to 100 GHz.
       {"clock_negative.json", changed(current, "/processor/clock_hz"_json_pointer, -2.4e9),
-       ": not a result file of Velistra Multi Core (processor.clock_hz is not a finite number of "
-       "at least 0)"},
+       ": not a result file of Velistra Multi Core (processor.clock_hz is not a number from 0 to "
+       "1e+11)"},
+      {"clock_huge.json", changed(current, "/processor/clock_hz"_json_pointer, 1.7e308),
+       ": not a result file of Velistra Multi Core (processor.clock_hz is not a number from 0 to "
+       "1e+11)"},
+      {"clock_5hz.json", changed(current, "/processor/clock_hz"_json_pointer, 5),
+       ": not a result file of Velistra Multi Core (processor.clock_hz is not 0 or a number from "
+       "1e+06 to 1e+11)"},
+      // A spread's median lies between its ends.
+      {"spread_upside_down.json",
+       changed(current, "/benchmark/alu/rows/0/spread"_json_pointer,
+               Json{{"runs", 3}, {"median", 100}, {"min", 200}, {"max", 50}, {"cv_percent", 1}}),
+       ": not a result file of Velistra Multi Core (benchmark.alu.rows[0].spread.median is not "
+       "between min and max)"},
       {"size_2_64.json",
        changed(current, "/processor/l2_bytes"_json_pointer,
                std::numeric_limits<std::uint64_t>::max()),
@@ -854,6 +873,73 @@ TEST(CompareTest, ControlCharactersOfAFileReachNoOutputRaw) {
     else
       EXPECT_NE(o.out.find("velistra-report 2.0?6n??[2J"), std::string::npos) << o.out;
   }
+}
+
+// A file's texts cannot put lines in the program's mouth: a processor name
+// that holds line breaks, a forged heading and row, a right-to-left
+// override and a line separator stays on its own line, as '?', cut to
+// length; the table below has its own heading once and the real rows.
+TEST(CompareTest, AFilesTextsStayOnTheirLine) {
+  const std::string folder = FreshFolder("forged");
+  fs::create_directories(folder);
+  results::ResultRecord record = results::LoadRecord(kFixtures + "/a.json");
+  record.cpu_info.clear();
+  record.processor.clock_hz = 0;
+  record.processor.name =
+      "AMD EPYC\n\nRow  A  B  B/A\nALU Fibonachi digits  99999  1000  0.010\nALU"
+      "\xe2\x80\xae"
+      "1.0\xe2\x80\xa8" +
+      std::string(200, 'x');
+  const std::string path = folder + "/forged.json";
+  WriteFile(path, results::RecordText(record));
+  const Outcome o =
+      Report(FakeMachine(FreshFolder("unused")), {"--compare", path, kFixtures + "/b.json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string first_line = o.out.substr(0, o.out.find('\n'));
+  EXPECT_EQ(first_line.rfind("A: " + path + " (", 0), 0u) << first_line;
+  EXPECT_NE(
+      first_line.find("AMD EPYC??Row  A  B  B/A?ALU Fibonachi digits  99999  1000  0.010?ALU?1.0?" +
+                      std::string(5, 'x')),
+      std::string::npos)
+      << first_line;
+  EXPECT_NE(first_line.find("x\xe2\x80\xa6)"), std::string::npos) << first_line;  // cut
+  EXPECT_EQ(first_line.find(std::string(200, 'x')), std::string::npos);
+  std::size_t headings = 0;
+  std::size_t forged = 0;
+  std::istringstream lines(o.out);
+  for (std::string line; std::getline(lines, line);) {
+    headings += line.rfind("Row ", 0) == 0;
+    forged += line.find("99999") != std::string::npos && line.rfind("A: ", 0) != 0;
+  }
+  EXPECT_EQ(headings, 1u) << o.out;
+  EXPECT_EQ(forged, 0u) << o.out;
+}
+
+// Figures of any size keep to their columns: a median of 1e-300 shows as
+// such (not as 0.0), the ratio it makes in three digits, and -0 as 0.
+TEST(CompareTest, FiguresStayInTheirColumns) {
+  const std::string folder = FreshFolder("figures");
+  fs::create_directories(folder);
+  Json doc = Json::parse(results::RecordText(results::LoadRecord(kFixtures + "/a.json")));
+  doc["benchmark"]["alu"]["rows"][0]["spread"] = {
+      {"runs", 3}, {"median", 1e-300}, {"min", 0}, {"max", 1e-300}, {"cv_percent", 0}};
+  doc["benchmark"]["alu"]["rows"][1]["spread"] = {
+      {"runs", 3}, {"median", -0.0}, {"min", -0.0}, {"max", 0}, {"cv_percent", 0}};
+  const std::string path = folder + "/figures.json";
+  WriteFile(path, doc.dump());
+  const Outcome o =
+      Report(FakeMachine(FreshFolder("unused")), {"--compare", path, kFixtures + "/a.json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::istringstream lines(o.out);
+  std::string tiny, zero;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ALU Fibonachi digits", 0) == 0) tiny = line;
+    if (line.rfind("ALU Factorial formula", 0) == 0) zero = line;
+  }
+  // Row name to 28, A and B to 10 each, the ratio to 8.
+  EXPECT_EQ(tiny.substr(28, 10), "    1e-300") << tiny;
+  EXPECT_NE(tiny.substr(48, 8).find("e+30"), std::string::npos) << tiny;
+  EXPECT_EQ(zero.substr(28, 10), "         0") << zero;
 }
 
 // Each timed row keeps its own place from the run through the record, the

@@ -56,6 +56,16 @@ for args in "--bogus" "-x" "old.json"; do
   esac
 done
 
+# Without a display to open the window on: one line that says so, status 1
+# (not Qt's abort).
+run
+[ "$status" -eq 1 ] || fail "no display: status $status"
+[ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "no display: stderr is not one line: $err"
+case "$err" in
+  "velistra: the window needs an X11 or Wayland display"*) ;;
+  *) fail "no display: stderr: $err" ;;
+esac
+
 # An answer that cannot be written is an error, not a silent success.
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 20 "$program" --version \
   >/dev/full 2>"$scratch/err"

@@ -342,6 +342,14 @@ TEST(CommandLineEdgesTest, AnswersHelpVersionAndMistakesAndPassesQtsOptions) {
        "velistra: Unexpected argument 'old.json'. Try 'velistra --help'.\n"},
       {{"velistra", "-platform"},
        "velistra: Missing value after '-platform'. Try 'velistra --help'.\n"},
+      // What the message quotes reaches the terminal as text, one line, cut.
+      {{"velistra", "a\x1b]0;x\x07"},
+       "velistra: Unexpected argument 'a?]0;x?'. Try 'velistra --help'.\n"},
+      {{"velistra", ""},
+       "velistra: Unexpected argument: an empty argument. Try 'velistra --help'.\n"},
+      {{"velistra", std::string(131000, 'x')},
+       "velistra: Unexpected argument '" + std::string(79, 'x') +
+           "\xe2\x80\xa6 Try 'velistra --help'.\n"},
   };
   for (const auto& [args, err] : mistakes) {
     const std::optional<CommandLineAnswer> answer = AnswerCommandLine(args);
